@@ -1,0 +1,1 @@
+// Keeps the logic library non-empty while its folders fill up.
