@@ -1,0 +1,50 @@
+#include "support/headless_fixture.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace testing_support {
+
+HeadlessTest::HeadlessTest() : _platform(_dataDir.Str()), _engine(std::make_unique<engine::Engine>(_platform)) {}
+
+HeadlessTest::~HeadlessTest() { _engine.reset(); }
+
+void HeadlessTest::StepFrames(int frames) {
+    for (int i = 0; i < frames; ++i) _engine->Step(k_Step);
+}
+
+void HeadlessTest::StepSeconds(double seconds) {
+    StepFrames(static_cast<int>(std::ceil(seconds / k_Step - 1e-9)));
+}
+
+void HeadlessTest::TouchDown(engine::Vec2 screen, int finger) { _engine->GetInput().FingerDown(finger, screen); }
+void HeadlessTest::TouchMove(engine::Vec2 screen, int finger) { _engine->GetInput().FingerMove(finger, screen); }
+void HeadlessTest::TouchUp(engine::Vec2 screen, int finger) { _engine->GetInput().FingerUp(finger, screen); }
+
+void HeadlessTest::Tap(engine::Vec2 screen, int finger) {
+    TouchDown(screen, finger);
+    StepFrames(1);
+    TouchUp(screen, finger);
+    StepFrames(1);
+}
+
+void HeadlessTest::Hold(engine::Vec2 screen, double seconds, int finger) {
+    TouchDown(screen, finger);
+    StepSeconds(seconds);
+    TouchUp(screen, finger);
+    StepFrames(1);
+}
+
+void HeadlessTest::Drag(engine::Vec2 from, engine::Vec2 to, double seconds, int finger) {
+    TouchDown(from, finger);
+    StepFrames(1);
+    int frames = std::max(1, static_cast<int>(std::ceil(seconds / k_Step)));
+    for (int i = 1; i <= frames; ++i) {
+        TouchMove(engine::Vec2::Lerp(from, to, static_cast<float>(i) / frames), finger);
+        StepFrames(1);
+    }
+    TouchUp(to, finger);
+    StepFrames(1);
+}
+
+}  // namespace testing_support
