@@ -1,0 +1,539 @@
+#include "eval_server.hpp"
+
+#include <httplib.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <limits>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "connection_closer.hpp"
+#include "token_registry.hpp"
+
+namespace evalserver {
+namespace {
+
+using nlohmann::json;
+
+constexpr const char* k_LoopbackHost = "127.0.0.1";
+constexpr const char* k_JsonType = "application/json";
+constexpr std::string_view k_BearerPrefix = "Bearer ";
+// Longer delays are stalls in all but name; the cap keeps the deadline arithmetic sound.
+constexpr double k_MaxDelaySeconds = 24 * 60 * 60;
+
+// What a handler answers, and why, for the log (never a secret).
+struct Reply {
+    int status = 200;
+    std::string body;
+    std::string contentType = k_JsonType;
+    std::string note;
+    LogLevel level = LogLevel::Info;
+};
+
+Reply JsonReply(const json& body, std::string note) { return {200, body.dump(), k_JsonType, std::move(note)}; }
+
+Reply Refusal(int status, const std::string& message, std::string note) {
+    return {status, json{{"message", message}}.dump(), k_JsonType, std::move(note),
+            status >= 500 ? LogLevel::Error : LogLevel::Warning};
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+bool IsUrlEncoded(std::string_view contentType) {
+    return StartsWith(contentType, "application/x-www-form-urlencoded");
+}
+
+std::optional<std::string> StringMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string()) return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::optional<long long> IntegerMember(const json& object, const char* key) {
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_number_integer()) return std::nullopt;
+    if (it->is_number_unsigned() &&
+        it->get<unsigned long long>() > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))
+        return std::nullopt;
+    return it->get<long long>();
+}
+
+// cpp-httplib adds the peer's and its own address as pseudo headers; they are not the client's.
+bool IsPseudoHeader(const std::string& name) {
+    return name == "REMOTE_ADDR" || name == "REMOTE_PORT" || name == "LOCAL_ADDR" || name == "LOCAL_PORT";
+}
+
+ReceivedRequest RecordHeaders(const std::string& platform, const httplib::Request& req) {
+    ReceivedRequest record{platform, req.method, req.path, {}, {}, {}};
+    for (const auto& [name, value] : req.headers)
+        if (!IsPseudoHeader(name)) record.headers.emplace_back(name, value);
+    return record;
+}
+
+// A request whose body cpp-httplib has already read.
+ReceivedRequest RecordRead(const std::string& platform, const httplib::Request& req) {
+    ReceivedRequest record = RecordHeaders(platform, req);
+    record.body = req.body;
+    if (req.is_multipart_form_data()) {
+        for (const auto& [name, part] : req.files)
+            record.fields.push_back({part.name, part.content, part.filename, part.content_type});
+    } else if (IsUrlEncoded(req.get_header_value("Content-Type"))) {
+        record.fields = ParseUrlEncodedForm(req.body);
+    }
+    return record;
+}
+
+// Reads the body of a streamed request, keeping multipart parts in the order sent.
+bool ReadForm(const httplib::Request& req, const httplib::ContentReader& reader, ReceivedRequest& record) {
+    if (req.is_multipart_form_data()) {
+        return reader(
+            [&](const httplib::MultipartFormData& part) {
+                record.fields.push_back({part.name, {}, part.filename, part.content_type});
+                return true;
+            },
+            [&](const char* data, std::size_t size) {
+                if (record.fields.empty()) return false;
+                record.fields.back().value.append(data, size);
+                return true;
+            });
+    }
+    bool read = reader([&](const char* data, std::size_t size) {
+        record.body.append(data, size);
+        return true;
+    });
+    if (IsUrlEncoded(record.Header("Content-Type"))) record.fields = ParseUrlEncodedForm(record.body);
+    return read;
+}
+
+// The image or audio part of an upload: absent is fine, but when present it must be a
+// file part whose name cannot leave the upload's folder or replace the document.
+bool ReadFilePart(const ReceivedRequest& record, std::string_view name, std::optional<UploadFile>& file,
+                  std::string& error) {
+    const FormField* field = record.Field(name);
+    if (!field) return true;
+    if (field->fileName.empty()) {
+        error = std::string(name) + " is not a file part";
+        return false;
+    }
+    if (!IsPlainFileName(field->fileName) || field->fileName == k_DocumentFileName) {
+        error = std::string(name) + " has an unsafe file name";
+        return false;
+    }
+    file = UploadFile{field->fileName, field->value};
+    return true;
+}
+
+}  // namespace
+
+const char* LogLevelName(LogLevel level) {
+    switch (level) {
+        case LogLevel::Info: return "INFO";
+        case LogLevel::Warning: return "WARNING";
+        case LogLevel::Error: return "ERROR";
+    }
+    return "?";
+}
+
+// One platform's port: its cpp-httplib server and the thread that accepts on it.
+struct Listener {
+    Listener(std::string_view platformKey, int port) : platform(platformKey), requestedPort(port) {}
+
+    std::string platform;
+    int requestedPort;
+    int port = 0;
+    httplib::Server server;
+    std::thread thread;
+    std::atomic<bool> finished{false};
+};
+
+struct EvalServer::Impl {
+    explicit Impl(EvalServerConfig cfg);
+
+    std::array<Listener*, 2> Listeners() { return {&morvel, &palundra}; }
+    void Route(Listener& listener);
+    bool Bind(Listener& listener);
+    void Launch(Listener& listener);
+    void Log(LogLevel level, const std::string& line);
+
+    // Records the request, then answers it through `answer` unless an armed fault says otherwise.
+    void Serve(const Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+               const httplib::Request& req, httplib::Response& res,
+               const std::function<Reply(const ReceivedRequest&)>& answer);
+    void ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res);
+    std::optional<Fault> Record(const ReceivedRequest& record, std::optional<Endpoint> endpoint);
+    // The answer a fault gives, or none when the connection must close unanswered.
+    std::optional<Reply> FaultReply(const Fault& fault, const std::function<Reply()>& answer);
+    // Waits the given seconds, or until Stop() when none are given; false when Stop() came first.
+    bool WaitUnlessStopped(std::optional<double> seconds);
+
+    Reply Researcher(const ReceivedRequest& record) const;
+    Reply Token(const std::string& platform, const ReceivedRequest& record);
+    Reply User(const std::string& platform, const ReceivedRequest& record);
+    Reply Sync(const std::string& platform, const ReceivedRequest& record, bool formRead);
+    std::optional<std::size_t> FindAccount(const std::string& email, const std::string& platform) const;
+    std::optional<std::size_t> Authenticate(const std::string& platform, const ReceivedRequest& record);
+
+    const EvalServerConfig config;
+    Inbox inbox;
+    Listener morvel{k_Morvel, config.morvelPort};
+    Listener palundra{k_Palundra, config.palundraPort};
+
+    mutable std::mutex mutex;
+    // Signalled when a request is recorded and when the server begins to stop.
+    mutable std::condition_variable changed;
+    bool started = false;
+    bool running = false;
+    bool stopping = false;
+    FaultPlan faults;
+    TokenRegistry tokens;
+    std::vector<ReceivedRequest> requests;
+    std::vector<StoredUpload> uploads;
+
+    std::mutex logMutex;
+};
+
+EvalServer::Impl::Impl(EvalServerConfig cfg) : config(std::move(cfg)), inbox(config.inboxDir) {
+    for (const auto& rule : config.faults) faults.Arm(rule);
+    for (Listener* listener : Listeners()) Route(*listener);
+}
+
+void EvalServer::Impl::Route(Listener& listener) {
+    auto& server = listener.server;
+    // Only SO_REUSEADDR: cpp-httplib's default also sets SO_REUSEPORT, which would let a
+    // second server bind a port that is already taken and share its connections.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+
+    const std::string& platform = listener.platform;
+    if (platform == k_Morvel) {
+        server.Post(std::string(k_ResearcherPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
+            Serve(listener, Endpoint::Researcher, RecordRead(listener.platform, req), req, res,
+                  [this](const ReceivedRequest& record) { return Researcher(record); });
+        });
+    }
+    server.Post(std::string(k_TokenPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
+        Serve(listener, Endpoint::Token, RecordRead(listener.platform, req), req, res,
+              [this, &listener](const ReceivedRequest& record) { return Token(listener.platform, record); });
+    });
+    server.Get(std::string(k_UserPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
+        Serve(listener, Endpoint::User, RecordRead(listener.platform, req), req, res,
+              [this, &listener](const ReceivedRequest& record) { return User(listener.platform, record); });
+    });
+    // Streamed, so multipart parts keep their order and a url-encoded form is not held to
+    // cpp-httplib's 8 KB limit for forms it parses itself.
+    server.Post(std::string(k_SyncPath),
+                [this, &listener](const httplib::Request& req, httplib::Response& res,
+                                  const httplib::ContentReader& reader) {
+                    ReceivedRequest record = RecordHeaders(listener.platform, req);
+                    bool formRead = ReadForm(req, reader, record);
+                    Serve(listener, Endpoint::Sync, record, req, res, [&](const ReceivedRequest& received) {
+                        return Sync(listener.platform, received, formRead);
+                    });
+                });
+
+    auto unknown = [this, &listener](const httplib::Request& req, httplib::Response& res) {
+        ServeUnknown(listener, req, res);
+    };
+    server.Get(".*", unknown);
+    server.Post(".*", unknown);
+    server.Put(".*", unknown);
+}
+
+bool EvalServer::Impl::Bind(Listener& listener) {
+    int port = listener.requestedPort == 0 ? listener.server.bind_to_any_port(k_LoopbackHost)
+               : listener.server.bind_to_port(k_LoopbackHost, listener.requestedPort) ? listener.requestedPort
+                                                                                      : -1;
+    if (port <= 0) {
+        Log(LogLevel::Error, "cannot listen on " + std::string(k_LoopbackHost) + ":" +
+                                 std::to_string(listener.requestedPort) + " for " + listener.platform);
+        return false;
+    }
+    listener.port = port;
+    return true;
+}
+
+void EvalServer::Impl::Launch(Listener& listener) {
+    listener.thread = std::thread([&listener] {
+        listener.server.listen_after_bind();
+        listener.finished = true;
+    });
+    // stop() only takes effect once the accept loop runs, so Stop() must not come earlier.
+    while (!listener.server.is_running() && !listener.finished)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void EvalServer::Impl::Log(LogLevel level, const std::string& line) {
+    std::lock_guard lock(logMutex);
+    if (config.log) {
+        config.log(level, line);
+    } else {
+        std::fprintf(stderr, "evalserver [%s] %s\n", LogLevelName(level), line.c_str());
+    }
+}
+
+std::optional<Fault> EvalServer::Impl::Record(const ReceivedRequest& record, std::optional<Endpoint> endpoint) {
+    std::lock_guard lock(mutex);
+    if (config.recordRequests) requests.push_back(record);
+    changed.notify_all();
+    if (!endpoint) return std::nullopt;
+    return faults.NextRequest(*endpoint);
+}
+
+bool EvalServer::Impl::WaitUnlessStopped(std::optional<double> seconds) {
+    std::unique_lock lock(mutex);
+    auto isStopping = [this] { return stopping; };
+    if (!seconds) {
+        changed.wait(lock, isStopping);
+        return false;
+    }
+    auto wait = std::chrono::duration<double>(std::clamp(*seconds, 0.0, k_MaxDelaySeconds));
+    return !changed.wait_for(lock, wait, isStopping);
+}
+
+std::optional<Reply> EvalServer::Impl::FaultReply(const Fault& fault, const std::function<Reply()>& answer) {
+    switch (fault.kind) {
+        case FaultKind::ErrorStatus:
+            return Reply{fault.status, json{{"message", "Injected fault."}}.dump(), k_JsonType, "injected status"};
+        case FaultKind::EmptyBody: return Reply{200, "", k_JsonType, "injected empty body"};
+        case FaultKind::NonJsonBody:
+            return Reply{200, "<html><body>Service temporarily unavailable</body></html>", "text/html",
+                         "injected non-JSON body"};
+        case FaultKind::Delay: {
+            if (!WaitUnlessStopped(fault.seconds)) return std::nullopt;
+            Reply reply = answer();
+            reply.note += reply.note.empty() ? "after injected delay" : ", after injected delay";
+            return reply;
+        }
+        case FaultKind::Stall: WaitUnlessStopped(std::nullopt); return std::nullopt;
+        case FaultKind::Drop: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+void EvalServer::Impl::Serve(const Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+                             const httplib::Request& req, httplib::Response& res,
+                             const std::function<Reply(const ReceivedRequest&)>& answer) {
+    const std::string line = listener.platform + " " + record.method + " " + record.path;
+    auto fault = Record(record, endpoint);
+    auto reply = fault ? FaultReply(*fault, [&] { return answer(record); }) : answer(record);
+    if (!reply) {
+        ShutDownConnections(req.local_port, req.remote_port);
+        Log(LogLevel::Info, line + " -> closed without answer (injected " + FaultKindName(fault->kind) + ")");
+        return;
+    }
+    res.status = reply->status;
+    res.set_content(reply->body, reply->contentType);
+    Log(fault ? LogLevel::Info : reply->level, line + " -> " + std::to_string(reply->status) +
+                                                   (reply->note.empty() ? "" : " (" + reply->note + ")"));
+}
+
+void EvalServer::Impl::ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res) {
+    Record(RecordRead(listener.platform, req), std::nullopt);
+    res.status = 404;
+    res.set_content(json{{"message", "Not found."}}.dump(), k_JsonType);
+    Log(LogLevel::Warning, listener.platform + " " + req.method + " " + req.path + " -> 404 (no such endpoint)");
+}
+
+std::optional<std::size_t> EvalServer::Impl::FindAccount(const std::string& email, const std::string& platform) const {
+    for (std::size_t i = 0; i < config.accounts.size(); ++i)
+        if (config.accounts[i].email == email && config.accounts[i].platform == platform) return i;
+    return std::nullopt;
+}
+
+std::optional<std::size_t> EvalServer::Impl::Authenticate(const std::string& platform, const ReceivedRequest& record) {
+    std::string header = record.Header("Authorization");
+    if (!StartsWith(header, k_BearerPrefix)) return std::nullopt;
+    std::optional<std::size_t> index;
+    {
+        std::lock_guard lock(mutex);
+        index = tokens.Find(std::string_view(header).substr(k_BearerPrefix.size()));
+    }
+    if (!index || config.accounts[*index].platform != platform) return std::nullopt;
+    return index;
+}
+
+Reply EvalServer::Impl::Researcher(const ReceivedRequest& record) const {
+    json body = json::parse(record.body, nullptr, false);
+    auto email = body.is_object() ? StringMember(body, "email") : std::nullopt;
+    auto testId = body.is_object() ? IntegerMember(body, "test_id") : std::nullopt;
+    if (!email || !testId) return Refusal(400, "The request needs email and test_id.", "unreadable body");
+
+    std::string test = "test " + std::to_string(*testId);
+    bool researcher = std::any_of(config.accounts.begin(), config.accounts.end(), [&](const Account& account) {
+        return account.email == *email && account.IsResearcherOf(*testId);
+    });
+    if (!researcher) return Refusal(404, "Not a researcher of this test.", *email + " is no researcher of " + test);
+    return JsonReply(json{{"researcher", true}}, *email + " is a researcher of " + test);
+}
+
+Reply EvalServer::Impl::Token(const std::string& platform, const ReceivedRequest& record) {
+    json body = json::parse(record.body, nullptr, false);
+    auto email = body.is_object() ? StringMember(body, "email") : std::nullopt;
+    auto password = body.is_object() ? StringMember(body, "password") : std::nullopt;
+    if (!email || !password) return Refusal(400, "The request needs email and password.", "unreadable body");
+
+    auto index = FindAccount(*email, platform);
+    if (!index || !VerifyPassword(config.accounts[*index].passwordHash, *password))
+        return Refusal(401, "Invalid credentials.", "wrong credentials for " + *email);
+    std::string token;
+    {
+        std::lock_guard lock(mutex);
+        token = tokens.Issue(*index);
+    }
+    if (token.empty()) return Refusal(500, "No token could be issued.", "libsodium is unavailable");
+    return Reply{200, token, "text/plain", "token issued to " + *email};
+}
+
+Reply EvalServer::Impl::User(const std::string& platform, const ReceivedRequest& record) {
+    auto index = Authenticate(platform, record);
+    if (!index) return Refusal(401, "Unauthenticated.", "bad or missing token");
+    const Account& account = config.accounts[*index];
+    return JsonReply(json{{"id", account.userId}, {"name", account.name}, {"profile_photo_url", account.profilePhotoUrl}},
+                     "user " + account.email);
+}
+
+Reply EvalServer::Impl::Sync(const std::string& platform, const ReceivedRequest& record, bool formRead) {
+    auto index = Authenticate(platform, record);
+    if (!index) return Refusal(401, "Unauthenticated.", "bad or missing token");
+    std::string contentType = record.Header("Content-Type");
+    if (!StartsWith(contentType, "multipart/form-data") && !IsUrlEncoded(contentType))
+        return Refusal(400, "The upload must be a form.", "not a form");
+    if (!formRead) return Refusal(400, "The form could not be read.", "unreadable form");
+    const FormField* document = record.Field("json");
+    if (!document) return Refusal(400, "The form needs a json field.", "missing json field");
+    json parsed = json::parse(document->value, nullptr, false);
+    if (parsed.is_discarded() || !parsed.is_object())
+        return Refusal(400, "The json field is not a JSON object.", "json field is not a JSON object");
+
+    std::optional<UploadFile> image;
+    std::optional<UploadFile> audio;
+    std::string error;
+    if (!ReadFilePart(record, "image", image, error) || !ReadFilePart(record, "audio", audio, error))
+        return Refusal(400, "The files of the form are not acceptable.", error);
+    if (image && audio && image->name == audio->name)
+        return Refusal(400, "The files of the form are not acceptable.", "image and audio share a file name");
+
+    std::optional<StoredUpload> stored;
+    {
+        std::lock_guard lock(mutex);
+        stored = inbox.Store(platform, document->value, image, audio, error);
+        if (stored) uploads.push_back(*stored);
+    }
+    if (!stored) return Refusal(500, "The upload could not be stored.", error);
+    return JsonReply(json{{"success", "true"}},
+                     "upload of " + config.accounts[*index].email + " stored in " + stored->folder.string());
+}
+
+EvalServer::EvalServer(EvalServerConfig config) : _impl(std::make_unique<Impl>(std::move(config))) {}
+
+EvalServer::~EvalServer() { Stop(); }
+
+bool EvalServer::Start() {
+    Impl& s = *_impl;
+    bool startedBefore;
+    {
+        std::lock_guard lock(s.mutex);
+        startedBefore = std::exchange(s.started, true);
+    }
+    if (startedBefore) {
+        s.Log(LogLevel::Warning, "a server is started only once");
+        return false;
+    }
+    std::string error;
+    if (!s.inbox.Prepare(error)) {
+        s.Log(LogLevel::Error, error);
+        return false;
+    }
+    bool allBound = true;
+    for (Listener* listener : s.Listeners()) allBound = s.Bind(*listener) && allBound;
+    for (Listener* listener : s.Listeners())
+        if (listener->port > 0) s.Launch(*listener);
+    {
+        std::lock_guard lock(s.mutex);
+        s.running = true;
+    }
+    if (!allBound) {
+        Stop();
+        return false;
+    }
+    s.Log(LogLevel::Info, "morvel on " + MorvelUrl() + ", palundra on " + PalundraUrl() + ", inbox " +
+                              s.inbox.Root().string());
+    return true;
+}
+
+void EvalServer::Stop() {
+    Impl& s = *_impl;
+    {
+        std::lock_guard lock(s.mutex);
+        if (!s.running) return;
+        s.running = false;
+        s.stopping = true;
+    }
+    s.changed.notify_all();
+    for (Listener* listener : s.Listeners())
+        if (listener->thread.joinable()) listener->server.stop();
+    for (Listener* listener : s.Listeners())
+        if (listener->thread.joinable()) ShutDownConnections(listener->port);
+    for (Listener* listener : s.Listeners())
+        if (listener->thread.joinable()) listener->thread.join();
+    s.Log(LogLevel::Info, "stopped");
+}
+
+bool EvalServer::IsRunning() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->running;
+}
+
+std::string EvalServer::MorvelUrl() const {
+    return "http://" + std::string(k_LoopbackHost) + ":" + std::to_string(_impl->morvel.port);
+}
+
+std::string EvalServer::PalundraUrl() const {
+    return "http://" + std::string(k_LoopbackHost) + ":" + std::to_string(_impl->palundra.port);
+}
+
+std::string EvalServer::ResearcherUrl() const { return MorvelUrl() + std::string(k_ResearcherPath); }
+
+void EvalServer::InjectFault(const FaultRule& rule) {
+    std::lock_guard lock(_impl->mutex);
+    _impl->faults.Arm(rule);
+}
+
+void EvalServer::ClearFaults() {
+    std::lock_guard lock(_impl->mutex);
+    _impl->faults.Clear();
+}
+
+std::vector<ReceivedRequest> EvalServer::Requests() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->requests;
+}
+
+void EvalServer::ClearRequests() {
+    std::lock_guard lock(_impl->mutex);
+    _impl->requests.clear();
+}
+
+bool EvalServer::WaitForRequests(std::size_t count, std::chrono::milliseconds timeout) const {
+    std::unique_lock lock(_impl->mutex);
+    return _impl->changed.wait_for(lock, timeout, [&] { return _impl->requests.size() >= count; });
+}
+
+std::vector<StoredUpload> EvalServer::Uploads() const {
+    std::lock_guard lock(_impl->mutex);
+    return _impl->uploads;
+}
+
+const std::filesystem::path& EvalServer::InboxDir() const { return _impl->inbox.Root(); }
+
+}  // namespace evalserver

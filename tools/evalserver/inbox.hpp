@@ -1,0 +1,55 @@
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace evalserver {
+
+inline constexpr std::string_view k_DocumentFileName = "evaluation.json";
+
+// Where one accepted upload was stored. image and audio are empty when not sent.
+struct StoredUpload {
+    std::string platform;
+    std::filesystem::path folder;
+    std::filesystem::path document;
+    std::filesystem::path image;
+    std::filesystem::path audio;
+};
+
+struct UploadFile {
+    std::string name;
+    std::string bytes;
+};
+
+// True for a bare file name that stays inside the folder it is joined to: not empty,
+// not "." or "..", no directory separator and no control character.
+bool IsPlainFileName(std::string_view name);
+
+// The folder that receives uploads: <root>/<platform>/<NNNN>/ holds the document as
+// evaluation.json and the image and audio under the names the client sent. Numbers
+// continue after the folders already there. Not thread-safe; its owner serialises calls.
+class Inbox {
+public:
+    explicit Inbox(std::filesystem::path root);
+
+    const std::filesystem::path& Root() const { return _root; }
+
+    bool Prepare(std::string& error);
+
+    // File names must already be plain (IsPlainFileName) and distinct from each other and
+    // from the document's name. On failure nothing is left behind.
+    std::optional<StoredUpload> Store(const std::string& platform, std::string_view document,
+                                      const std::optional<UploadFile>& image,
+                                      const std::optional<UploadFile>& audio, std::string& error);
+
+private:
+    std::optional<std::filesystem::path> CreateUploadFolder(const std::string& platform, std::string& error);
+
+    std::filesystem::path _root;
+    std::map<std::string, int> _nextNumber;
+};
+
+}  // namespace evalserver
