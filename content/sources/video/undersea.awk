@@ -1,0 +1,27 @@
+# Under the sea: fish swim past, bubbles rise, a turtle glides and a crab strolls.
+function motion(t, p) {
+    p["RAYS_OPACITY"] = num(0.75 + 0.25 * wave(t, 4, 0))
+    p["WAVE_X"] = num(200 + 40 * wave(t, 5, 0))
+    p["WAVE_X2"] = num(700 - 50 * wave(t, 6, 0.2))
+    p["SWAY1"] = num(8 * wave(t, 3, 0))
+    p["SWAY2"] = num(8 * wave(t, 3.4, 0.3))
+    p["SWAY3"] = num(10 * wave(t, 2.6, 0.6))
+    # Bubbles rise from the sea bed and start again from below.
+    p["BUBBLE1_Y"] = num(560 - 640 * cycle(t, 5, 0))
+    p["BUBBLE2_Y"] = num(560 - 640 * cycle(t, 6, 0.4))
+    p["BUBBLE3_Y"] = num(560 - 640 * cycle(t, 4.5, 0.7))
+    p["BUBBLE4_Y"] = num(560 - 640 * cycle(t, 5.5, 0.2))
+    p["FISH1_X"] = num(-60 + t * 105)
+    p["FISH1_Y"] = num(170 + 14 * wave(t, 2, 0))
+    p["FISH2_X"] = num(1010 - t * 90)
+    p["FISH2_Y"] = num(260 + 12 * wave(t, 2.4, 0.3))
+    p["FISH3_X"] = num(-300 + t * 120)
+    p["FISH3_Y"] = num(410 + 10 * wave(t, 1.8, 0.6))
+    p["FISH4_X"] = num(1200 - t * 110)
+    p["FISH4_Y"] = num(110 + 10 * wave(t, 2.2, 0.1))
+    p["TURTLE_X"] = num(-120 + t * 70)
+    p["TURTLE_Y"] = num(300 + 16 * wave(t, 3, 0))
+    p["TURTLE_TILT"] = num(-4 * wave(t, 3, 0.25))
+    p["STAR_TURN"] = num(6 * wave(t, 4, 0))
+    p["CRAB_X"] = num(620 + 120 * wave(t, 8, 0))
+}
