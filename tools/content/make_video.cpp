@@ -85,7 +85,11 @@ std::optional<Options> ParseOptions(int argc, char** argv) {
                 engine::Log::Error("Not a whole number after " + argument + ": " + argv[i]);
                 return std::nullopt;
             }
-            (argument == "--fps" ? options.framesPerSecond : options.quality) = *value;
+            if (argument == "--fps") {
+                options.framesPerSecond = *value;
+            } else {
+                options.quality = *value;
+            }
         } else if (argument == "--fade" && hasValue) {
             const auto value = ParseNumber(argv[++i]);
             if (!value || *value < 0) {

@@ -18,7 +18,7 @@ constexpr int k_Alignment = 16;
 std::uint8_t ClampByte(int value) { return static_cast<std::uint8_t>(std::clamp(value, 0, 255)); }
 
 // Pixels with transparency are shown over black, as a player would show them.
-void PremultipliedRgb(const std::uint8_t* px, int& r, int& g, int& b) {
+void RgbOverBlack(const std::uint8_t* px, int& r, int& g, int& b) {
     const int a = px[3];
     r = px[0] * a / 255;
     g = px[1] * a / 255;
@@ -70,7 +70,7 @@ struct TheoraWriter::State {
         for (int row = 0; row < height; ++row) {
             for (int col = 0; col < width; ++col) {
                 int r, g, b;
-                PremultipliedRgb(&frame.pixels[(static_cast<std::size_t>(row) * width + col) * 4], r, g, b);
+                RgbOverBlack(&frame.pixels[(static_cast<std::size_t>(row) * width + col) * 4], r, g, b);
                 y[static_cast<std::size_t>(row) * width + col] = Luma(r, g, b);
             }
         }
@@ -82,7 +82,7 @@ struct TheoraWriter::State {
                     for (int dx = 0; dx < 2; ++dx) {
                         const auto index = (static_cast<std::size_t>(row * 2 + dy) * width + col * 2 + dx) * 4;
                         int r, g, b;
-                        PremultipliedRgb(&frame.pixels[index], r, g, b);
+                        RgbOverBlack(&frame.pixels[index], r, g, b);
                         sumR += r;
                         sumG += g;
                         sumB += b;
