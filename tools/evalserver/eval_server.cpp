@@ -213,6 +213,8 @@ void EvalServer::Impl::Route(Listener& listener) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
+    // One request per connection: no idle keep-alive connection can hold Stop() up.
+    server.set_keep_alive_max_count(1);
 
     const std::string& platform = listener.platform;
     if (platform == k_Morvel) {
@@ -327,8 +329,12 @@ void EvalServer::Impl::Serve(const Listener& listener, Endpoint endpoint, const 
     auto fault = Record(record, endpoint);
     auto reply = fault ? FaultReply(*fault, [&] { return answer(record); }) : answer(record);
     if (!reply) {
-        ShutDownConnections(req.local_port, req.remote_port);
-        Log(LogLevel::Info, line + " -> closed without answer (injected " + FaultKindName(fault->kind) + ")");
+        std::string injected = std::string("injected ") + FaultKindName(fault->kind);
+        if (DropConnection(req.local_port, req.remote_port)) {
+            Log(LogLevel::Info, line + " -> closed without answer (" + injected + ")");
+        } else {
+            Log(LogLevel::Error, line + " -> the connection could not be dropped (" + injected + ")");
+        }
         return;
     }
     res.status = reply->status;
@@ -482,8 +488,6 @@ void EvalServer::Stop() {
     s.changed.notify_all();
     for (Listener* listener : s.Listeners())
         if (listener->thread.joinable()) listener->server.stop();
-    for (Listener* listener : s.Listeners())
-        if (listener->thread.joinable()) ShutDownConnections(listener->port);
     for (Listener* listener : s.Listeners())
         if (listener->thread.joinable()) listener->thread.join();
     s.Log(LogLevel::Info, "stopped");

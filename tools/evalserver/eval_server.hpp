@@ -39,8 +39,8 @@ struct EvalServerConfig {
 
 // A reference evaluation server for both platforms, on 127.0.0.1 only: the morvel port
 // serves the researcher check, token, user and sync endpoints, the palundra port the
-// last three. Handlers run on the server's own threads; every public operation is
-// thread-safe. Passwords and tokens never reach the log.
+// last three. Each connection carries one request. Handlers run on the server's own
+// threads; every public operation is thread-safe. Passwords and tokens never reach the log.
 class EvalServer {
 public:
     explicit EvalServer(EvalServerConfig config);
@@ -51,8 +51,8 @@ public:
     // Creates the inbox and binds both ports. False (and logged) on failure. A server
     // is started once.
     bool Start();
-    // Wakes delayed and stalled requests (their connections close unanswered), closes
-    // every connection and joins the threads. Idempotent.
+    // Wakes delayed and stalled requests (their connections close unanswered), lets
+    // requests in progress finish and joins the threads. Idempotent.
     void Stop();
     bool IsRunning() const;
 
