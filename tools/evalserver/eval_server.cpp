@@ -148,7 +148,7 @@ struct Listener {
 
     std::string platform;
     int requestedPort;
-    int port = 0;
+    std::atomic<int> port{0};
     httplib::Server server;
     std::thread thread;
     std::atomic<bool> finished{false};
@@ -216,8 +216,7 @@ void EvalServer::Impl::Route(Listener& listener) {
     // One request per connection: no idle keep-alive connection can hold Stop() up.
     server.set_keep_alive_max_count(1);
 
-    const std::string& platform = listener.platform;
-    if (platform == k_Morvel) {
+    if (listener.platform == k_Morvel) {
         server.Post(std::string(k_ResearcherPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
             Serve(listener, Endpoint::Researcher, RecordRead(listener.platform, req), req, res,
                   [this](const ReceivedRequest& record) { return Researcher(record); });
