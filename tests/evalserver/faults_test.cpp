@@ -31,7 +31,7 @@ TEST_P(ValidFaultRule, IsReadWhole) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Specs, ValidFaultRule,
+    Rules, ValidFaultRule,
     ::testing::Values(ValidRuleCase{"sync:status=503@2", Endpoint::Sync, FaultKind::ErrorStatus, 503, 0, 2},
                       ValidRuleCase{"researcher:status=404", Endpoint::Researcher, FaultKind::ErrorStatus, 404, 0, 0},
                       ValidRuleCase{"user:empty", Endpoint::User, FaultKind::EmptyBody, 0, 0, 0},
@@ -48,7 +48,7 @@ TEST_P(InvalidFaultRule, IsRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Specs, InvalidFaultRule,
+INSTANTIATE_TEST_SUITE_P(Rules, InvalidFaultRule,
                          ::testing::Values("sync", "upload:drop", "sync:explode", "sync:status", "sync:status=200",
                                            "sync:status=600", "sync:status=5x", "sync:delay", "sync:delay=-1",
                                            "sync:delay=nan", "sync:drop=1", "sync:drop@0", "sync:drop@x",

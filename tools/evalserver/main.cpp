@@ -29,7 +29,7 @@ constexpr const char* k_Usage =
     "  --morvel-port N      morvel port, which also serves the researcher check\n"
     "                       (default 8700; 0 = any free port)\n"
     "  --palundra-port N    palundra port (default 8701; 0 = any free port)\n"
-    "  --fault SPEC         inject a fault; repeatable. SPEC is ENDPOINT:KIND[=VALUE][@N]\n"
+    "  --fault RULE         inject a fault; repeatable. RULE is ENDPOINT:KIND[=VALUE][@N]\n"
     "                       ENDPOINT: researcher, token, user, sync\n"
     "                       KIND: status=CODE, empty, nonjson, delay=SECONDS, drop, stall\n"
     "                       @N: only the Nth request to ENDPOINT; without it, every request\n"
