@@ -1,0 +1,21 @@
+#pragma once
+
+#include "engine/object.hpp"
+
+namespace semilla {
+
+// The component of the root object that carries the long-lived managers. The first one
+// keeps its object alive across scene loads; any later copy (a scene that holds the root
+// loaded again) destroys its own object.
+class PersistentManagers : public engine::Behaviour {
+public:
+    static PersistentManagers* Instance() { return instance; }
+
+    void Awake() override;
+    void OnDestroy() override;
+
+private:
+    static inline PersistentManagers* instance = nullptr;
+};
+
+}  // namespace semilla
