@@ -1,0 +1,101 @@
+#include "engine/audio_source.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/audio_clip.hpp"
+#include "engine/engine.hpp"
+#include "engine/log.hpp"
+
+namespace engine {
+
+ENGINE_REGISTER_COMPONENT(AudioSource);
+
+void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
+    type.Field("_clip", &AudioSource::_clip)
+        .Field("_loop", &AudioSource::_loop)
+        .Field("_playOnAwake", &AudioSource::_playOnAwake)
+        .Field("_volume", &AudioSource::_volume)
+        .Operation("Play", &AudioSource::Play)
+        .Operation("Stop", &AudioSource::Stop);
+}
+
+AudioSource::~AudioSource() { Stop(); }
+
+double AudioSource::Now() { return Engine::Exists() ? Engine::Instance().RealtimeElapsed() : 0.0; }
+
+float AudioSource::Volume() const { return std::clamp(_volume, 0.0f, 1.0f); }
+
+bool AudioSource::HasEnded(const Voice& voice, bool loop) const {
+    if (voice.id == 0) return true;
+    return !loop && Now() - voice.startedAt >= voice.clip->Length();
+}
+
+bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& clip) const {
+    if (!IsActiveAndEnabled()) {
+        Log::Warning("AudioSource on \"" + GetGameObject().Path() + "\" cannot play while it is disabled");
+        return false;
+    }
+    if (!clip) {
+        Log::Warning("AudioSource on \"" + GetGameObject().Path() + "\" has no clip to play");
+        return false;
+    }
+    return true;
+}
+
+void AudioSource::Play() {
+    if (!CanPlay(_clip)) return;
+    StopMain();
+    _main = {AudioMixer::Get().Start(_clip, Volume(), _loop), _clip, Now()};
+}
+
+void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
+    if (!CanPlay(clip)) return;
+    ForgetEndedVoices();
+    AudioMixer::VoiceId id = AudioMixer::Get().Start(clip, Volume() * std::max(volumeScale, 0.0f), false);
+    _oneShots.push_back({id, std::move(clip), Now()});
+}
+
+void AudioSource::Stop() {
+    StopMain();
+    for (const auto& shot : _oneShots) AudioMixer::Get().Stop(shot.id);
+    _oneShots.clear();
+}
+
+void AudioSource::StopMain() {
+    if (_main.id != 0) AudioMixer::Get().Stop(_main.id);
+    _main = {};
+}
+
+bool AudioSource::IsPlaying() const { return !HasEnded(_main, _loop); }
+
+float AudioSource::Time() const {
+    if (!IsPlaying()) return 0.0f;
+    double played = Now() - _main.startedAt;
+    if (_loop) played = std::fmod(played, static_cast<double>(_main.clip->Length()));
+    return static_cast<float>(played);
+}
+
+void AudioSource::SetClip(std::shared_ptr<AudioClip> clip) {
+    if (clip != _clip) StopMain();
+    _clip = std::move(clip);
+}
+
+void AudioSource::OnEnable() {
+    if (_playOnAwake && _clip) Play();
+}
+
+void AudioSource::OnDisable() { Stop(); }
+
+void AudioSource::Update() { ForgetEndedVoices(); }
+
+void AudioSource::ForgetEndedVoices() {
+    if (_main.id != 0 && HasEnded(_main, _loop)) StopMain();
+    std::erase_if(_oneShots, [this](const Voice& shot) {
+        if (!HasEnded(shot, false)) return false;
+        AudioMixer::Get().Stop(shot.id);
+        return true;
+    });
+}
+
+}  // namespace engine

@@ -1,0 +1,77 @@
+#include "engine/headless/fake_microphone.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "engine/audio_clip.hpp"
+#include "engine/engine.hpp"
+
+namespace engine {
+namespace {
+double Now() { return Engine::Exists() ? Engine::Instance().RealtimeElapsed() : 0.0; }
+
+// The clock is a sum of frame steps; this absorbs its rounding so that whole seconds
+// give whole frame counts.
+constexpr double k_ClockSlack = 1e-6;
+}  // namespace
+
+FakeMicrophone::FakeMicrophone(std::vector<std::string> devices) : _devices(std::move(devices)) {}
+
+FakeMicrophone::Signal FakeMicrophone::Sine(double frequency, float amplitude) {
+    return [frequency, amplitude](double seconds) {
+        return amplitude * static_cast<float>(std::sin(2.0 * std::numbers::pi * frequency * seconds));
+    };
+}
+
+bool FakeMicrophone::Start(const std::string& device, std::shared_ptr<AudioClip> clip, bool loop) {
+    _captures[device] = Capture{std::move(clip), loop, Now(), 0, true};
+    return true;
+}
+
+void FakeMicrophone::CatchUp(Capture& capture) const {
+    if (!capture.recording) return;
+    const AudioClip& clip = *capture.clip;
+    const auto length = static_cast<long long>(clip.Frames());
+    auto due = static_cast<long long>(std::floor((Now() - capture.startedAt) * clip.Frequency() + k_ClockSlack));
+    if (!capture.loop) due = std::min(due, length);
+    // Looping over a long gap: only the last clip-length of frames survives.
+    long long from = std::max(capture.captured, due - length);
+    std::vector<float> samples;
+    while (from < due) {
+        long long at = from % length;
+        long long count = std::min(due - from, length - at);
+        samples.resize(static_cast<std::size_t>(count));
+        for (long long i = 0; i < count; ++i)
+            samples[static_cast<std::size_t>(i)] =
+                _signal ? _signal(static_cast<double>(from + i) / clip.Frequency()) : 0.0f;
+        capture.clip->SetData(samples.data(), samples.size(), static_cast<std::size_t>(at));
+        from += count;
+    }
+    capture.captured = std::max(capture.captured, due);
+    if (!capture.loop && capture.captured >= length) capture.recording = false;
+}
+
+int FakeMicrophone::Position(const std::string& device) {
+    auto it = _captures.find(device);
+    if (it == _captures.end()) return 0;
+    CatchUp(it->second);
+    if (!it->second.recording) return 0;
+    return static_cast<int>(it->second.captured % static_cast<long long>(it->second.clip->Frames()));
+}
+
+bool FakeMicrophone::IsRecording(const std::string& device) {
+    auto it = _captures.find(device);
+    if (it == _captures.end()) return false;
+    CatchUp(it->second);
+    return it->second.recording;
+}
+
+void FakeMicrophone::End(const std::string& device) {
+    auto it = _captures.find(device);
+    if (it == _captures.end()) return;
+    CatchUp(it->second);
+    _captures.erase(it);
+}
+
+}  // namespace engine
