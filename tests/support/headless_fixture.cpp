@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/camera.hpp"
+
 namespace testing_support {
 
 HeadlessTest::HeadlessTest() : _platform(_dataDir.Str()), _engine(std::make_unique<engine::Engine>(_platform)) {}
@@ -45,6 +47,34 @@ void HeadlessTest::Drag(engine::Vec2 from, engine::Vec2 to, double seconds, int 
     }
     TouchUp(to, finger);
     StepFrames(1);
+}
+
+namespace {
+
+// The screen point of a world point; false (a test failure) without a main camera.
+bool ToScreen(engine::Vec2 world, engine::Vec2& screen) {
+    const engine::Camera* camera = engine::Camera::Main();
+    if (!camera) {
+        ADD_FAILURE() << "A touch at a world point needs a main camera";
+        return false;
+    }
+    screen = camera->WorldToScreen(world);
+    return true;
+}
+
+}  // namespace
+
+void HeadlessTest::TapWorld(engine::Vec2 world, int finger) {
+    if (engine::Vec2 screen; ToScreen(world, screen)) Tap(screen, finger);
+}
+
+void HeadlessTest::HoldWorld(engine::Vec2 world, double seconds, int finger) {
+    if (engine::Vec2 screen; ToScreen(world, screen)) Hold(screen, seconds, finger);
+}
+
+void HeadlessTest::DragWorld(engine::Vec2 from, engine::Vec2 to, double seconds, int finger) {
+    engine::Vec2 screenFrom, screenTo;
+    if (ToScreen(from, screenFrom) && ToScreen(to, screenTo)) Drag(screenFrom, screenTo, seconds, finger);
 }
 
 }  // namespace testing_support

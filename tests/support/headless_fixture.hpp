@@ -7,6 +7,7 @@
 
 #include "engine/engine.hpp"
 #include "engine/headless/headless_platform.hpp"
+#include "engine/headless/software_renderer.hpp"
 #include "engine/log.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,6 +31,8 @@ protected:
     }
     const TempDir& DataDir() const { return _dataDir; }
     engine::LogCapture& Logged() { return _log; }
+    // Draws the scene on demand; Platform::CaptureScreen goes through it.
+    engine::SoftwareRenderer& ScreenRenderer() { return _renderer; }
 
     void StepFrames(int frames);
     void StepSeconds(double seconds);
@@ -42,11 +45,17 @@ protected:
     void TouchMove(engine::Vec2 screen, int finger = 0);
     void TouchUp(engine::Vec2 screen, int finger = 0);
 
+    // The same at world points, through the main camera (a test failure without one).
+    void TapWorld(engine::Vec2 world, int finger = 0);
+    void HoldWorld(engine::Vec2 world, double seconds, int finger = 0);
+    void DragWorld(engine::Vec2 from, engine::Vec2 to, double seconds, int finger = 0);
+
 private:
     TempDir _dataDir;
     engine::LogCapture _log;
     engine::HeadlessPlatform _platform;
     std::unique_ptr<engine::Engine> _engine;
+    engine::SoftwareRenderer _renderer{_platform};
 };
 
 }  // namespace testing_support
