@@ -54,16 +54,16 @@ GameManager::GameManager()
 GameManager::~GameManager() = default;
 
 void GameManager::Awake() {
-    if (instance && instance != this) {
+    if (instance && instance.Get() != this) {
         engine::Destroy(GetGameObject());
         return;
     }
-    instance = this;
+    instance = engine::Ref<GameManager>(this);
     RejectUnplayableOrders();
 }
 
 void GameManager::Start() {
-    if (instance != this) return;
+    if (instance.Get() != this) return;
     engine::Platform::Get().SetKeepAwake(true);
     DBHandler* db = Db();
     if (db && db->CheckIfSessionIsSaved()) {
@@ -77,7 +77,7 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance.Get() == this) instance.Reset();
 }
 
 void GameManager::RejectUnplayableOrders() {

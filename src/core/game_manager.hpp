@@ -31,7 +31,7 @@ struct RequestedInformation;
 // Lives on the persistent object; scenes reach it through Instance().
 class GameManager : public engine::Behaviour {
 public:
-    static GameManager* Instance() { return instance; }
+    static GameManager* Instance() { return instance.Get(); }
     static void Describe(engine::TypeBuilder<GameManager>& type);
     // The section orders start as the standard orders; scene data may replace them.
     GameManager();
@@ -97,7 +97,8 @@ private:
     std::function<void(engine::RequestResult)> _loginDelegateHolder;
     std::queue<EvaluationsData> _evaluationsToSyncQueue;
 
-    static inline GameManager* instance = nullptr;
+    // Weak, so an instance torn down without OnDestroy (engine shutdown) never dangles.
+    static inline engine::Ref<GameManager> instance;
 };
 
 }  // namespace semilla

@@ -8,16 +8,16 @@ namespace semilla {
 ENGINE_REGISTER_COMPONENT(PersistentManagers);
 
 void PersistentManagers::Awake() {
-    if (instance && instance != this) {
+    if (instance && instance.Get() != this) {
         engine::Destroy(GetGameObject());
         return;
     }
-    instance = this;
+    instance = engine::Ref<PersistentManagers>(this);
     engine::Engine::Instance().Scenes().DontDestroyOnLoad(GetGameObject());
 }
 
 void PersistentManagers::OnDestroy() {
-    if (instance == this) instance = nullptr;
+    if (instance.Get() == this) instance.Reset();
 }
 
 }  // namespace semilla

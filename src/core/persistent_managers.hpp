@@ -9,13 +9,14 @@ namespace semilla {
 // loaded again) destroys its own object.
 class PersistentManagers : public engine::Behaviour {
 public:
-    static PersistentManagers* Instance() { return instance; }
+    static PersistentManagers* Instance() { return instance.Get(); }
 
     void Awake() override;
     void OnDestroy() override;
 
 private:
-    static inline PersistentManagers* instance = nullptr;
+    // Weak, so an instance torn down without OnDestroy (engine shutdown) never dangles.
+    static inline engine::Ref<PersistentManagers> instance;
 };
 
 }  // namespace semilla
