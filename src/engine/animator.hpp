@@ -28,14 +28,14 @@ struct Keyframe {
 // sprite's rotation, so a moving or dragged object keeps its own place. A non-looping
 // state holds its last pose, or goes on with the state named by "next".
 struct AnimationState {
-    std::string name;
-    std::vector<std::shared_ptr<Sprite>> frames;
+    std::string name{};
+    std::vector<std::shared_ptr<Sprite>> frames{};
     float frameRate = 12.0f;
     bool loop = true;
-    std::string next;
-    std::vector<Keyframe<Vec2>> positionKeys;
-    std::vector<Keyframe<Vec2>> scaleKeys;
-    std::vector<Keyframe<float>> rotationKeys;
+    std::string next{};
+    std::vector<Keyframe<Vec2>> positionKeys{};
+    std::vector<Keyframe<Vec2>> scaleKeys{};
+    std::vector<Keyframe<float>> rotationKeys{};
 
     // Seconds until the last frame or key is reached.
     float Length() const;
