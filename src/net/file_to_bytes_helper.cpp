@@ -1,0 +1,22 @@
+#include "net/file_to_bytes_helper.hpp"
+
+#include "engine/files.hpp"
+#include "engine/log.hpp"
+
+namespace semilla {
+
+std::optional<std::vector<std::uint8_t>> FileToBytesHelper::ReadFileAsBytes(const std::string& filePath) {
+    if (engine::Files::Exists(filePath)) {
+        std::string error;
+        auto bytes = engine::Files::ReadAllBytes(filePath, error);
+        if (!bytes) engine::Log::Error("File to Byte Helper: File could not be read: " + filePath + " (" + error + ")");
+        return bytes;
+    }
+    if (filePath.empty())
+        engine::Log::Info("File to Byte Helper: File path is empty");
+    else
+        engine::Log::Error("File to Byte Helper: File not found: " + filePath);
+    return std::nullopt;
+}
+
+}  // namespace semilla

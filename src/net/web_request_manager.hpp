@@ -1,0 +1,124 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/evaluations_data.hpp"
+#include "engine/http.hpp"
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+#include "engine/routine.hpp"
+
+namespace semilla {
+
+// The member's name is the HTTP method of a request.
+enum class RequestType { GET = 0, POST = 1, PUT = 2 };
+
+// Body of the researcher check.
+struct ResearcherRequestData {
+    std::string email;
+    int test_id = 0;
+};
+
+// Body of the token request.
+struct RequestTokenData {
+    std::string email;
+    std::string password;
+    std::string device_name;
+};
+
+// The user record the user request answers with.
+struct ServerResponse {
+    int id = 0;
+    std::string name;
+    std::string profile_photo_url;
+
+    // Members the text lacks (or holds with another type) keep their defaults; extra ones
+    // are ignored. Empty, with the parser's message, when the text is not a JSON object.
+    static std::optional<ServerResponse> FromJson(std::string_view text, std::string& error);
+};
+
+// The answer to an upload; only whether it reads matters.
+struct SyncServerResponse {
+    std::string success;
+
+    static std::optional<SyncServerResponse> FromJson(std::string_view text, std::string& error);
+};
+
+// The end of a sign-in chain: the last request it made, finished, and what it learnt.
+struct RequestedInformation {
+    std::unique_ptr<engine::HttpRequest> request;
+    std::string email;
+    std::string token;     // "fail" when the token request failed
+    std::string platform;  // "morvel" or "palundra"
+
+    RequestedInformation(std::unique_ptr<engine::HttpRequest> request, std::string email, std::string token,
+                         std::string platform);
+};
+
+using LoginCallback = std::function<void(RequestedInformation)>;
+using UiCallback = std::function<void(bool)>;
+using UploadCallback = std::function<void(std::unique_ptr<engine::HttpRequest>, EvaluationsData, UiCallback)>;
+
+inline constexpr std::string_view k_MorvelPlatform = "morvel";
+inline constexpr std::string_view k_PalundraPlatform = "palundra";
+
+// Every HTTP exchange with the evaluation servers: the sign-in chain and the upload of
+// one evaluation. Holds the server settings only; each exchange is a routine that the
+// caller starts on this component, owns its requests and ends by calling its callback
+// once. Stopping the routine (or destroying the component) cancels its request, and
+// the callback is then never called.
+class WebRequestManager : public engine::Behaviour {
+public:
+    static void Describe(engine::TypeBuilder<WebRequestManager>& type);
+
+    // Researcher check, choice of platform, then RequestTokenAndUser.
+    engine::Routine StartLoginWebRequest(std::string email, std::string password, std::string deviceName,
+                                         LoginCallback callback);
+    engine::Routine RequestTokenAndUser(std::string email, std::string password, std::string deviceName,
+                                        std::string requestTokenUrl, std::string getUserUrl, LoginCallback callback);
+    // Posts one evaluation as a form; absent bytes leave their file part out.
+    engine::Routine UploadEvaluation(std::string jsonData, std::string token,
+                                     std::optional<std::vector<std::uint8_t>> imageBytes, std::string imageName,
+                                     std::optional<std::vector<std::uint8_t>> audioBytes, std::string audioName,
+                                     std::string platform, EvaluationsData eData, UploadCallback callback,
+                                     UiCallback uiCallback);
+
+    // A request with the method of `type` to `path`; the record, when given, is its
+    // compact JSON body.
+    std::unique_ptr<engine::HttpRequest> CreateRequest(const std::string& path, RequestType type) const;
+    std::unique_ptr<engine::HttpRequest> CreateRequest(const std::string& path, RequestType type,
+                                                       const ResearcherRequestData& data) const;
+    std::unique_ptr<engine::HttpRequest> CreateRequest(const std::string& path, RequestType type,
+                                                       const RequestTokenData& data) const;
+    ResearcherRequestData CreateResearcherRequestData(const std::string& email) const;
+    RequestTokenData CreateRequestTokenData(const std::string& email, const std::string& password,
+                                            const std::string& deviceName) const;
+    // The upload URL of a platform key; empty (logged) for an unknown key.
+    std::string GetSyncUrlByPlatform(const std::string& platform) const;
+
+private:
+    std::unique_ptr<engine::HttpRequest> CreateJsonRequest(const std::string& path, RequestType type,
+                                                           std::string body) const;
+
+    int _qevTestID = 1;
+    // Researcher Authentication Url
+    std::string _researcherAUTH_url = "https://morvel.example.invalid/api/v1/researcher";
+    // Morvel base URL
+    std::string _morvelUrl = "https://morvel.example.invalid";
+    // Palundra base URL
+    std::string _palundraUrl = "https://palundra.example.invalid";
+    // Url's Endpoints
+    std::string _requestToken_Endpoint = "/api/v1/sanctum/token";
+    std::string _getUser_Endpoint = "/api/v1/user";
+    std::string _syncData_Endpoint = "/api/v1/app/sync";
+    // A request that moves no byte for this long ends as a connection error.
+    double _stallTimeoutSeconds = engine::HttpClient::k_DefaultStallTimeout;
+};
+
+}  // namespace semilla
