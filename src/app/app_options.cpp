@@ -1,0 +1,89 @@
+#include "app/app_options.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace semilla {
+namespace {
+
+bool ParseCount(const std::string& text, int& out) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 9) return false;
+    out = std::atoi(text.c_str());
+    return true;
+}
+
+}  // namespace
+
+OptionParser::OptionParser() {
+    _options = {
+        {"--help", "", "show this text and exit",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.help = true); }},
+        {"--check-content", "", "load every scene and template of the content folder, report problems, exit",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.checkContent = true); }},
+        {"--headless", "", "run without a window on a fixed 1/60 s clock",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.headless = true); }},
+        {"--frames", "N", "with --headless: run N frames, then exit",
+         [](AppOptions& o, const std::string& v, std::string& error) {
+             if (ParseCount(v, o.frames) && o.frames > 0) return true;
+             return (error = "--frames needs a positive whole number, got \"" + v + "\"", false);
+         }},
+        {"--scene", "NAME", std::string("first scene to open (default ") + k_FirstScene + ")",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.scene = v, true); }},
+        {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/semilla or ~/.local/share/semilla)",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.dataDir = v, true); }},
+        {"--content", "DIR", "scene data folder (default: the repository's content/)",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.contentDir = v, true); }},
+        {"--set", "C.f=VALUE",
+         "set field f of every component of type C in every scene (VALUE is read as JSON, else as text); "
+         "may be repeated",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.overrides.push_back(v), true); }},
+    };
+}
+
+bool OptionParser::Parse(const std::vector<std::string>& args, AppOptions& options, std::string& error) const {
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        std::string name = args[i];
+        std::string value;
+        bool inlineValue = false;
+        if (auto equals = name.find('='); name.rfind("--", 0) == 0 && equals != std::string::npos) {
+            value = name.substr(equals + 1);
+            name = name.substr(0, equals);
+            inlineValue = true;
+        }
+        const Option* option = Find(name);
+        if (!option) return (error = "unknown option \"" + args[i] + "\"", false);
+        if (option->valueName.empty() && inlineValue) return (error = name + " takes no value", false);
+        if (!option->valueName.empty() && !inlineValue) {
+            if (i + 1 >= args.size()) return (error = name + " needs a value " + option->valueName, false);
+            value = args[++i];
+        }
+        if (!option->apply(options, value, error)) return false;
+    }
+    return options.help || CheckCombination(options, error);
+}
+
+bool OptionParser::CheckCombination(const AppOptions& options, std::string& error) {
+    if (options.checkContent) return true;
+    if (!options.headless) return (error = "nothing to run: give --headless --frames N or --check-content", false);
+    if (options.frames == 0) return (error = "--headless needs --frames N", false);
+    return true;
+}
+
+std::string OptionParser::Usage() const {
+    std::string text = "Usage: semilla --headless --frames N [options]\n       semilla --check-content [--content DIR]\n\n";
+    for (const auto& option : _options) {
+        std::string left = "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
+        char line[512];
+        std::snprintf(line, sizeof line, "%-22s %s\n", left.c_str(), option.help.c_str());
+        text += line;
+    }
+    return text;
+}
+
+const OptionParser::Option* OptionParser::Find(const std::string& name) const {
+    for (const auto& option : _options)
+        if (option.name == name) return &option;
+    return nullptr;
+}
+
+}  // namespace semilla

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace semilla {
+
+// The scene the app opens first.
+inline constexpr const char* k_FirstScene = "Sample";
+
+// What the command line asks for.
+struct AppOptions {
+    bool help = false;
+    bool checkContent = false;
+    bool headless = false;
+    int frames = 0;
+    std::string scene = k_FirstScene;
+    std::string dataDir;  // empty: the per-user default
+    std::string contentDir = SEMILLA_CONTENT_DIR;
+    std::vector<std::string> overrides;  // "Component.field=value"
+};
+
+// The app's command-line options, one table row each: adding a flag is adding a row
+// (and a member of AppOptions). Accepts "--name value" and "--name=value".
+class OptionParser {
+public:
+    OptionParser();
+
+    // Fills `options` (which holds the defaults); false, with the reason, on an unknown
+    // option, a missing or bad value, or a combination that asks for nothing to run.
+    bool Parse(const std::vector<std::string>& args, AppOptions& options, std::string& error) const;
+    std::string Usage() const;
+
+private:
+    using Apply = std::function<bool(AppOptions& options, const std::string& value, std::string& error)>;
+    struct Option {
+        std::string name;       // "--frames"
+        std::string valueName;  // "N"; empty for a flag
+        std::string help;
+        Apply apply;
+    };
+
+    const Option* Find(const std::string& name) const;
+    static bool CheckCombination(const AppOptions& options, std::string& error);
+
+    std::vector<Option> _options;
+};
+
+}  // namespace semilla
