@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "engine/audio_clip.hpp"
-#include "engine/engine.hpp"
+#include "engine/audio_clock.hpp"
 #include "engine/log.hpp"
 
 namespace engine {
@@ -22,13 +22,11 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
 
 AudioSource::~AudioSource() { Stop(); }
 
-double AudioSource::Now() { return Engine::Exists() ? Engine::Instance().RealtimeElapsed() : 0.0; }
-
 float AudioSource::Volume() const { return std::clamp(_volume, 0.0f, 1.0f); }
 
 bool AudioSource::HasEnded(const Voice& voice, bool loop) const {
     if (voice.id == 0) return true;
-    return !loop && Now() - voice.startedAt >= voice.clip->Length();
+    return !loop && PlaybackNow() - voice.startedAt + k_ClockSlack >= voice.clip->Length();
 }
 
 bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& clip) const {
@@ -46,14 +44,14 @@ bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& clip) const {
 void AudioSource::Play() {
     if (!CanPlay(_clip)) return;
     StopMain();
-    _main = {AudioMixer::Get().Start(_clip, Volume(), _loop), _clip, Now()};
+    _main = {AudioMixer::Get().Start(_clip, Volume(), _loop), _clip, PlaybackNow()};
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
     if (!CanPlay(clip)) return;
     ForgetEndedVoices();
     AudioMixer::VoiceId id = AudioMixer::Get().Start(clip, Volume() * std::max(volumeScale, 0.0f), false);
-    _oneShots.push_back({id, std::move(clip), Now()});
+    _oneShots.push_back({id, std::move(clip), PlaybackNow()});
 }
 
 void AudioSource::Stop() {
@@ -71,7 +69,7 @@ bool AudioSource::IsPlaying() const { return !HasEnded(_main, _loop); }
 
 float AudioSource::Time() const {
     if (!IsPlaying()) return 0.0f;
-    double played = Now() - _main.startedAt;
+    double played = PlaybackNow() - _main.startedAt;
     if (_loop) played = std::fmod(played, static_cast<double>(_main.clip->Length()));
     return static_cast<float>(played);
 }

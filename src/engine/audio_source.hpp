@@ -53,7 +53,6 @@ private:
         double startedAt = 0;  // unscaled engine time
     };
 
-    static double Now();
     bool CanPlay(const std::shared_ptr<AudioClip>& clip) const;
     bool HasEnded(const Voice& voice, bool loop) const;
     void StopMain();

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/audio_clock.hpp"
 #include "engine/decoders/theora.hpp"
-#include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/video_clip.hpp"
 
@@ -23,8 +23,6 @@ void VideoPlayer::Describe(TypeBuilder<VideoPlayer>& type) {
 VideoPlayer::VideoPlayer() = default;
 VideoPlayer::~VideoPlayer() = default;
 
-double VideoPlayer::Now() { return Engine::Exists() ? Engine::Instance().RealtimeElapsed() : 0.0; }
-
 void VideoPlayer::Play() {
     if (!IsActiveAndEnabled()) {
         Log::Warning("VideoPlayer on \"" + GetGameObject().Path() + "\" cannot play while it is disabled");
@@ -36,7 +34,7 @@ void VideoPlayer::Play() {
     }
     _playing = true;
     _ended = false;
-    _startedAt = Now();
+    _startedAt = PlaybackNow();
 }
 
 void VideoPlayer::Stop() {
@@ -47,7 +45,7 @@ void VideoPlayer::Stop() {
 double VideoPlayer::Time() const {
     if (_ended) return _clip->Duration();
     if (!_playing) return 0.0;
-    return std::min(Now() - _startedAt, _clip->Duration());
+    return std::min(PlaybackNow() - _startedAt, _clip->Duration());
 }
 
 void VideoPlayer::SetClip(std::shared_ptr<VideoClip> clip) {
@@ -67,7 +65,7 @@ void VideoPlayer::OnDisable() { Stop(); }
 void VideoPlayer::Update() {
     if (!_playing) return;
     const double duration = _clip->Duration();
-    const double played = Now() - _startedAt;
+    const double played = PlaybackNow() - _startedAt + k_ClockSlack;
     if (played < duration) return;
     if (_isLooping && duration > 0) {
         _startedAt += duration * std::floor(played / duration);

@@ -47,8 +47,6 @@ public:
     void Update() override;
 
 private:
-    static double Now();
-
     std::shared_ptr<VideoClip> _clip;
     bool _playOnAwake = true;
     bool _isLooping = false;

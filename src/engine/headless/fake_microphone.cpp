@@ -5,16 +5,9 @@
 #include <numbers>
 
 #include "engine/audio_clip.hpp"
-#include "engine/engine.hpp"
+#include "engine/audio_clock.hpp"
 
 namespace engine {
-namespace {
-double Now() { return Engine::Exists() ? Engine::Instance().RealtimeElapsed() : 0.0; }
-
-// The clock is a sum of frame steps; this absorbs its rounding so that whole seconds
-// give whole frame counts.
-constexpr double k_ClockSlack = 1e-6;
-}  // namespace
 
 FakeMicrophone::FakeMicrophone(std::vector<std::string> devices) : _devices(std::move(devices)) {}
 
@@ -25,7 +18,7 @@ FakeMicrophone::Signal FakeMicrophone::Sine(double frequency, float amplitude) {
 }
 
 bool FakeMicrophone::Start(const std::string& device, std::shared_ptr<AudioClip> clip, bool loop) {
-    _captures[device] = Capture{std::move(clip), loop, Now(), 0, true};
+    _captures[device] = Capture{std::move(clip), loop, PlaybackNow(), 0, true};
     return true;
 }
 
@@ -33,7 +26,7 @@ void FakeMicrophone::CatchUp(Capture& capture) const {
     if (!capture.recording) return;
     const AudioClip& clip = *capture.clip;
     const auto length = static_cast<long long>(clip.Frames());
-    auto due = static_cast<long long>(std::floor((Now() - capture.startedAt) * clip.Frequency() + k_ClockSlack));
+    auto due = static_cast<long long>(std::floor((PlaybackNow() - capture.startedAt + k_ClockSlack) * clip.Frequency()));
     if (!capture.loop) due = std::min(due, length);
     // Looping over a long gap: only the last clip-length of frames survives.
     long long from = std::max(capture.captured, due - length);
