@@ -5,6 +5,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
+#include "net/web_request_manager.hpp"
 #include "storage/db_handler.hpp"
 
 namespace semilla {
@@ -40,7 +41,8 @@ void WarnIfRowIdUnset() {
 }  // namespace
 
 void GameManager::Describe(engine::TypeBuilder<GameManager>& type) {
-    type.Field("_dbHandler", &GameManager::_dbHandler)
+    type.Field("_webRequestManager", &GameManager::_webRequestManager)
+        .Field("_dbHandler", &GameManager::_dbHandler)
         .Field("_fullEvaluationSectionsOrder", &GameManager::_fullEvaluationSectionsOrder)
         .Field("_verbalEvaluationSectionsOrder", &GameManager::_verbalEvaluationSectionsOrder)
         .Field("_mathEvaluationSectionsOrder", &GameManager::_mathEvaluationSectionsOrder);
