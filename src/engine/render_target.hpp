@@ -45,7 +45,7 @@ public:
     virtual void Clear(Color color) = 0;
     virtual void FillRect(const Rect& rect, Color color) = 0;
     // Draws `source` (in 0-1 texture coordinates, origin top-left) of the sprite into `rect`,
-    // rotated about the rect's centre.
+    // rotated about the rect's centre. A negative source width or height mirrors the picture.
     virtual void DrawSprite(const Sprite& sprite, const Rect& rect, Color tint, float rotationDegrees = 0.0f,
                             Rect source = {0, 0, 1, 1}) = 0;
     // Filled triangles, three vertices each (radial fills, rings).
