@@ -119,6 +119,13 @@ void Animator::Play(const std::string& stateName) {
     ApplyPose();
 }
 
+void Animator::SetStates(std::vector<AnimationState> states) {
+    RemovePose();
+    _states = std::move(states);
+    _current = -1;
+    _time = 0.0f;
+}
+
 const std::string& Animator::CurrentState() const { return _current >= 0 ? _states[_current].name : k_NoState; }
 
 void Animator::Update() {

@@ -71,7 +71,9 @@ public:
     void Play(const std::string& stateName);
     // The name of the state playing, empty before the first one.
     const std::string& CurrentState() const;
-    void SetStates(std::vector<AnimationState> states) { _states = std::move(states); }
+    // Replaces the states (for animators built in code); none plays until the next Play or
+    // the next time the animator is enabled.
+    void SetStates(std::vector<AnimationState> states);
 
     void Awake() override;
     void OnEnable() override;

@@ -200,6 +200,19 @@ TEST_F(CaptureTest, TextIsDrawnAndBoldIsWider) {
     EXPECT_FALSE(Logged().Contains(engine::LogLevel::Error, "font"));
 }
 
+TEST_F(CaptureTest, ASpriteWithBrokenPixelsIsSkippedAndReportedOnce) {
+    auto broken = std::make_shared<engine::Sprite>();
+    broken->path = "sprites/broken.png";
+    broken->width = 10;
+    broken->height = 10;  // but no pixels
+    AddSprite("Broken", {0, 0}, broken);
+    Capture();
+    Image image = Capture();
+    EXPECT_TRUE(Near(image.At(160, 100), k_Background));
+    EXPECT_EQ(Logged().Count(engine::LogLevel::Error), 1);
+    EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "Sprite sprites/broken.png cannot be drawn"));
+}
+
 TEST_F(CaptureTest, WithoutACameraTheWorldIsBlack) {
     engine::Destroy(camera->GetGameObject());
     AddSprite("Red", {0, 0}, TwoColourSprite(40, 40, k_Red, k_Red, 20));
