@@ -14,16 +14,15 @@ constexpr std::size_t k_MaxSamples = std::numeric_limits<std::int32_t>::max();
 constexpr int k_MaxChannels = 8;
 }  // namespace
 
-AudioClip::AudioClip(std::string name, std::size_t frames, int channels, int frequency, bool stream)
+AudioClip::AudioClip(std::string name, std::size_t frames, int channels, int frequency)
     : _name(std::move(name)),
       _frames(frames),
       _channels(channels),
       _frequency(frequency),
-      _stream(stream),
       _samples(frames * static_cast<std::size_t>(channels), 0.0f) {}
 
 std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::size_t frames, int channels, int frequency,
-                                             bool stream) {
+                                             bool /*stream*/) {
     const char* problem = nullptr;
     if (frames == 0)
         problem = "it needs at least one frame";
@@ -38,7 +37,7 @@ std::shared_ptr<AudioClip> AudioClip::Create(std::string name, std::size_t frame
         return nullptr;
     }
     try {
-        return std::shared_ptr<AudioClip>(new AudioClip(name, frames, channels, frequency, stream));
+        return std::shared_ptr<AudioClip>(new AudioClip(name, frames, channels, frequency));
     } catch (const std::bad_alloc&) {
         Log::Error("Cannot create audio clip \"" + name + "\": out of memory");
         return nullptr;

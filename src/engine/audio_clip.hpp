@@ -16,7 +16,7 @@ namespace engine {
 class AudioClip {
 public:
     // Null (logged) when the sizes cannot make a clip. Samples start silent. Clips are
-    // always held whole in memory; `stream` is recorded for callers that state it.
+    // always held whole in memory, so a request to stream makes no difference.
     static std::shared_ptr<AudioClip> Create(std::string name, std::size_t frames, int channels, int frequency,
                                              bool stream);
 
@@ -24,7 +24,6 @@ public:
     std::size_t Frames() const { return _frames; }
     int Channels() const { return _channels; }
     int Frequency() const { return _frequency; }
-    bool Streaming() const { return _stream; }
     // Seconds.
     float Length() const { return static_cast<float>(static_cast<double>(_frames) / _frequency); }
 
@@ -37,14 +36,13 @@ public:
     void ReadSamples(const std::function<void(std::span<const float>)>& read) const;
 
 private:
-    AudioClip(std::string name, std::size_t frames, int channels, int frequency, bool stream);
+    AudioClip(std::string name, std::size_t frames, int channels, int frequency);
     bool InRange(const char* operation, std::size_t count, std::size_t offsetFrames) const;
 
     std::string _name;
     std::size_t _frames;
     int _channels;
     int _frequency;
-    bool _stream;
     mutable std::mutex _mutex;
     std::vector<float> _samples;
 };
