@@ -1,5 +1,7 @@
 #include "net/file_to_bytes_helper.hpp"
 
+#include <exception>
+
 #include "engine/files.hpp"
 #include "engine/log.hpp"
 
@@ -8,7 +10,13 @@ namespace semilla {
 std::optional<std::vector<std::uint8_t>> FileToBytesHelper::ReadFileAsBytes(const std::string& filePath) {
     if (engine::Files::Exists(filePath)) {
         std::string error;
-        auto bytes = engine::Files::ReadAllBytes(filePath, error);
+        std::optional<std::vector<std::uint8_t>> bytes;
+        // A read error deep in the stream library can surface as an exception.
+        try {
+            bytes = engine::Files::ReadAllBytes(filePath, error);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
         if (!bytes) engine::Log::Error("File to Byte Helper: File could not be read: " + filePath + " (" + error + ")");
         return bytes;
     }

@@ -1,6 +1,5 @@
 // The sign-in and sync half of GameManager: turns server exchanges into application state.
 
-#include <cctype>
 #include <queue>
 #include <unordered_set>
 
@@ -12,6 +11,7 @@
 #include "engine/http.hpp"
 #include "engine/log.hpp"
 #include "engine/platform.hpp"
+#include "menus/culture_text.hpp"
 #include "net/evaluation_to_json.hpp"
 #include "net/file_to_bytes_helper.hpp"
 #include "net/web_request_manager.hpp"
@@ -19,11 +19,6 @@
 
 namespace semilla {
 namespace {
-
-std::string AsciiUpper(std::string text) {
-    for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
 
 // A screen's callback lives as long as its scene: once a later scene load has been asked
 // for, the screen is gone (or going) and the callback is dropped.
@@ -123,8 +118,8 @@ void GameManager::ProcessWebRequestResponse(RequestedInformation rInformation) {
 void GameManager::DebugRequestedInformation(const RequestedInformation& rInformation) {
     const char* problem = rInformation.token == "fail" ? "There was a problem when requesting the Token from "
                                                        : "There was a problem when trying to get the User from ";
-    engine::Log::Warning(problem + AsciiUpper(rInformation.platform) + " using the email: " +
-                         AsciiUpper(rInformation.email));
+    engine::Log::Warning(problem + ToUpperCulture(rInformation.platform) + " using the email: " +
+                         ToUpperCulture(rInformation.email));
     engine::Log::Warning(rInformation.request ? rInformation.request->ResponseText() : std::string());
 }
 

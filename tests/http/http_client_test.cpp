@@ -8,6 +8,7 @@
 #include "engine/http.hpp"
 #include "engine/routine.hpp"
 #include "loopback.hpp"
+#include "support/headless_fixture.hpp"
 
 namespace {
 
@@ -32,7 +33,7 @@ struct Received {
     }
 };
 
-class HttpClientTest : public testing_support::NetworkTest {
+class HttpClientTest : public testing_support::HeadlessTest {
 protected:
     HttpClientTest() {
         auto& routes = server.Routes();
@@ -99,6 +100,8 @@ protected:
         EXPECT_EQ(received.size(), 1u);
         return received.empty() ? Received{} : received.front();
     }
+
+    bool StepUntil(const std::function<bool()>& done) { return testing_support::StepUntil(GetEngine(), done); }
 
     // Sends and steps frames until the request is done.
     void Complete(HttpRequest& request) {

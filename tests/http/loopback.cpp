@@ -39,11 +39,11 @@ void LoopbackServer::WaitUntilStopping() {
     _stopping.wait(lock, [this] { return _stopRequested; });
 }
 
-bool NetworkTest::StepUntil(const std::function<bool()>& done, double realTimeout) {
+bool StepUntil(engine::Engine& engine, const std::function<bool()>& done, double realTimeout) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(realTimeout);
     while (!done()) {
         if (std::chrono::steady_clock::now() > deadline) return false;
-        StepFrames(1);
+        engine.Step(1.0 / 60.0);
         if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return true;

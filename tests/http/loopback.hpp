@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "support/headless_fixture.hpp"
+#include "engine/engine.hpp"
 
 namespace testing_support {
 
@@ -43,12 +43,9 @@ private:
     bool _stopRequested = false;
 };
 
-// A headless engine test that waits for network completions: frames are stepped with the
-// fixed clock, and real time passes between them only while a condition is still false.
-class NetworkTest : public HeadlessTest {
-protected:
-    // Steps frames until `done` holds or `realTimeout` seconds of wall time have passed.
-    bool StepUntil(const std::function<bool()>& done, double realTimeout = 10.0);
-};
+// Waits for network completions in a headless engine: steps frames of 1/60 s until `done`
+// holds, letting real time pass between frames only while it does not; false when
+// `realTimeout` seconds of wall time went by first.
+bool StepUntil(engine::Engine& engine, const std::function<bool()>& done, double realTimeout = 10.0);
 
 }  // namespace testing_support
