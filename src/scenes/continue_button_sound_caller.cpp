@@ -1,0 +1,17 @@
+#include "scenes/continue_button_sound_caller.hpp"
+
+#include "scenes/interaction_sound_manager.hpp"
+
+namespace semilla {
+
+ENGINE_REGISTER_COMPONENT(ContinueButtonSoundCaller);
+
+void ContinueButtonSoundCaller::Describe(engine::TypeBuilder<ContinueButtonSoundCaller>& type) {
+    type.Operation("PlayContinueButtonSound", &ContinueButtonSoundCaller::PlayContinueButtonSound);
+}
+
+void ContinueButtonSoundCaller::PlayContinueButtonSound() {
+    if (InteractionSoundManager* sounds = InteractionSoundManager::Instance()) sounds->PlayCowBellSound();
+}
+
+}  // namespace semilla

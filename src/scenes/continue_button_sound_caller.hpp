@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/object.hpp"
+#include "engine/registry.hpp"
+
+namespace semilla {
+
+// Gives a button its confirmation sound: scene data binds the button to
+// PlayContinueButtonSound, which rings the bell of the InteractionSoundManager.
+class ContinueButtonSoundCaller : public engine::Behaviour {
+public:
+    static void Describe(engine::TypeBuilder<ContinueButtonSoundCaller>& type);
+
+    void PlayContinueButtonSound();
+};
+
+}  // namespace semilla

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/math.hpp"
+#include "engine/registry.hpp"
+
+namespace engine {
+class AudioClip;
+class VideoClip;
+}  // namespace engine
+
+namespace semilla {
+
+// What the video scene shows for one of its videos: the clip, the camera's colour around
+// it and the music played with it (none for a video without music).
+struct VideoAssets {
+    std::shared_ptr<engine::VideoClip> VideoClip;
+    engine::Color BackgroundColor = engine::Color::Black();
+    std::shared_ptr<engine::AudioClip> AudioClip;
+};
+
+}  // namespace semilla
+
+namespace engine {
+
+// Scene data writes an entry as {"VideoClip": "video/x.ogv", "BackgroundColor": "#RRGGBB",
+// "AudioClip": "audio/music/x.ogg"}; a member left out (or null) stays empty, any other
+// member is refused so that a misspelt one is reported.
+template <>
+struct FieldCodec<semilla::VideoAssets> {
+    static bool Decode(const Value& v, semilla::VideoAssets& out, FieldContext& ctx, std::string& error);
+};
+
+}  // namespace engine
