@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 
 #include "app/app_log.hpp"
+#include "app/script_runner.hpp"
 #include "engine/engine.hpp"
 #include "engine/headless/headless_platform.hpp"
 #include "engine/headless/software_renderer.hpp"
@@ -59,8 +61,8 @@ int App::CheckContent(const AppOptions& options) {
 int App::RunHeadless(const AppOptions& options) {
     AppLog log;
     engine::FieldOverrides overrides;
+    std::string error;
     for (const auto& assignment : options.overrides) {
-        std::string error;
         if (!overrides.Add(assignment, error)) {
             engine::Log::Error("--set " + assignment + ": " + error);
             return k_ExitUsage;
@@ -76,12 +78,24 @@ int App::RunHeadless(const AppOptions& options) {
     log.OpenFile(dataDir);
     engine::Log::Info("Semilla " SEMILLA_VERSION " headless: data folder " + dataDir + ", content " + options.contentDir);
 
+    std::optional<std::vector<ScriptStep>> script;
+    if (!options.script.empty() && !(script = Script::Load(options.script, error))) {
+        engine::Log::Error("--script: " + error);
+        return k_ExitUsage;
+    }
+
     engine::SceneLoader loader(options.contentDir, std::move(overrides));
     engine::HeadlessPlatform platform(dataDir);
+    platform.SetInternetReachable(!options.offline);
     engine::Engine engine(platform);
     engine::SoftwareRenderer renderer(platform);
     engine.Scenes().SetSource(loader.Source());
     engine.Scenes().LoadScene(options.scene);
+    if (script) {
+        FramePacing pacing;
+        pacing.realtime = options.realtime;
+        return ScriptRunner(std::move(*script)).Run(engine, pacing) ? k_ExitOk : k_ExitFailure;
+    }
 
     int frame = 0;
     for (; frame < options.frames && !engine.QuitRequested(); ++frame) {

@@ -27,6 +27,13 @@ OptionParser::OptionParser() {
              if (ParseCount(v, o.frames) && o.frames > 0) return true;
              return (error = "--frames needs a positive whole number, got \"" + v + "\"", false);
          }},
+        {"--script", "FILE",
+         "play the steps of a JSON script in the app, then exit: 0 when every step passed, 1 when one failed",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.script = v, true); }},
+        {"--realtime", "", "with --script: play at the pace of the wall clock, not as fast as possible",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.realtime = true); }},
+        {"--offline", "", "with --headless: the device reports no internet connection",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.offline = true); }},
         {"--scene", "NAME", std::string("first scene to open (default ") + k_FirstScene + ")",
          [](AppOptions& o, const std::string& v, std::string&) { return (o.scene = v, true); }},
         {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/semilla or ~/.local/share/semilla)",
@@ -65,12 +72,17 @@ bool OptionParser::Parse(const std::vector<std::string>& args, AppOptions& optio
 bool OptionParser::CheckCombination(const AppOptions& options, std::string& error) {
     if (options.checkContent) return true;
     if (!options.headless) return (error = "nothing to run: give --headless --frames N or --check-content", false);
-    if (options.frames == 0) return (error = "--headless needs --frames N", false);
+    const bool scripted = !options.script.empty();
+    if (options.frames != 0 && scripted) return (error = "--frames and --script exclude each other", false);
+    if (options.frames == 0 && !scripted) return (error = "--headless needs --frames N or --script FILE", false);
+    if (options.realtime && !scripted) return (error = "--realtime needs --script FILE", false);
     return true;
 }
 
 std::string OptionParser::Usage() const {
-    std::string text = "Usage: semilla --headless --frames N [options]\n       semilla --check-content [--content DIR]\n\n";
+    std::string text =
+        "Usage: semilla --headless (--frames N | --script FILE) [options]\n"
+        "       semilla --check-content [--content DIR]\n\n";
     for (const auto& option : _options) {
         std::string left = "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);
         char line[512];

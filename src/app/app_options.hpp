@@ -15,6 +15,9 @@ struct AppOptions {
     bool checkContent = false;
     bool headless = false;
     int frames = 0;
+    std::string script;     // a script to play instead of a number of frames
+    bool realtime = false;  // play the script at the wall clock's pace
+    bool offline = false;   // the headless device has no internet connection
     std::string scene = k_FirstScene;
     std::string dataDir;  // empty: the per-user default
     std::string contentDir = SEMILLA_CONTENT_DIR;
