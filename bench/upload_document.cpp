@@ -38,7 +38,7 @@ semilla::Evaluation FinishedEvaluation() {
             answer.answer_detail = (n % 5) ? std::to_string(n % 4 + 1) : "caja grande|caja peque\xC3\xB1" "a|caja";
         }
     semilla::Evaluation evaluation("ESC-2024-0173", std::chrono::local_days{2024y / 5 / 6} + 9h + 15min, "2019-3-14",
-                                   "Mar\xC3\xADa Jos\xC3\xA9 \"Pepa\" N\xC3\xBA\xC3\xB1" "ez",
+                                   "Mar\xC3\xAD" "a Jos\xC3\xA9 \"Pepa\" N\xC3\xBA\xC3\xB1" "ez",
                                    "Escuela Rural N\xC2\xBA 12 \\ Los Andes", "Femenino", "Pre-Kinder", 101,
                                    std::move(storage), semilla::k_StatusFinished);
     evaluation.EvaluationType = semilla::EvaluationType::Complete;

@@ -127,12 +127,21 @@ void HttpRequest::SetRequestHeader(const std::string& name, const std::string& v
     _headers.emplace_back(name, value);
 }
 
+bool HttpRequest::RefusedAfterSend(const char* what) const {
+    // The transfer reads the body and the form in place while it runs.
+    if (!_sent) return false;
+    Log::Warning("HTTP " + _method + " " + _url + ": the " + what + " of a sent request cannot change");
+    return true;
+}
+
 void HttpRequest::SetBody(std::string body) {
+    if (RefusedAfterSend("body")) return;
     _body = std::move(body);
     _form.reset();
 }
 
 void HttpRequest::SetForm(HttpForm form) {
+    if (RefusedAfterSend("form")) return;
     _form = std::make_unique<HttpForm>(std::move(form));
     _body.clear();
 }

@@ -82,6 +82,7 @@ private:
     friend class HttpClient;
     struct Transfer;
     void Finish(RequestResult result, std::string error);
+    bool RefusedAfterSend(const char* what) const;
 
     std::string _method;
     std::string _url;

@@ -104,7 +104,7 @@ TEST(EvaluationToJsonTest, TextValuesSurviveEscaping) {
         "Jos\xC3\xA9 \"Pepe\" O'Ni\xC3\xB1o",
         "C:\\escuela\\norte\\",
         "line\nbreak\ttab\r\b\f",
-        std::string("nul\0and\x01\x1F", 13),
+        std::string("nul\0and\x01\x1F", 9),
         "slash / and unicode \xE2\x82\xAC \xF0\x9F\x98\x80",
         "",
     };
