@@ -306,7 +306,7 @@ void HttpClient::Start(HttpRequest& request) {
     if (!HasHeader(request._headers, "Expect")) transfer->headers = curl_slist_append(transfer->headers, "Expect:");
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, transfer->headers);
 
-    transfer->stallTimeout = request._stallTimeout > 0 ? request._stallTimeout : _stallTimeout;
+    transfer->stallTimeout = request._stallTimeout > 0 ? request._stallTimeout : k_DefaultStallTimeout;
     if (curl_multi_add_handle(static_cast<CURLM*>(_multi), easy) != CURLM_OK) {
         request.Finish(RequestResult::ConnectionError, "The request could not be started");
         return;

@@ -57,12 +57,10 @@ public:
 
     // Replaces a header of the same name (case-insensitive), else appends it.
     void SetRequestHeader(const std::string& name, const std::string& value);
-    const std::vector<std::pair<std::string, std::string>>& RequestHeaders() const { return _headers; }
     void SetBody(std::string body);
-    const std::string& Body() const { return _body; }
     void SetForm(HttpForm form);
     // A transfer that moves no byte for this long ends as a connection error. Zero or
-    // less takes the client's default.
+    // less takes HttpClient::k_DefaultStallTimeout.
     void SetStallTimeout(double seconds) { _stallTimeout = seconds; }
 
     // Starts the transfer; co_await the result in a routine to wait for completion. A
@@ -71,7 +69,6 @@ public:
     // Ends a transfer under way as a connection error.
     void Abort();
 
-    bool IsSent() const { return _sent; }
     bool IsDone() const { return *_done; }
     RequestResult Result() const { return _result; }
     const std::string& Error() const { return _error; }
@@ -110,9 +107,6 @@ public:
 
     static HttpClient& Get();
 
-    void SetStallTimeout(double seconds) { _stallTimeout = seconds > 0 ? seconds : k_DefaultStallTimeout; }
-    double StallTimeout() const { return _stallTimeout; }
-
     // Advances every transfer as far as it can go now and finishes those that are over.
     void Poll();
     std::size_t ActiveCount() const { return _active.size(); }
@@ -133,7 +127,6 @@ private:
 
     void* _multi = nullptr;
     std::vector<HttpRequest*> _active;
-    double _stallTimeout = k_DefaultStallTimeout;
     bool _polledByEngine = false;
 };
 
