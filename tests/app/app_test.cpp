@@ -37,7 +37,7 @@ std::string ReadFile(const std::filesystem::path& path) {
 TEST(AppTest, AHeadlessRunOfSomeFramesExitsCleanlyAndLogsToItsDataFolder) {
     testing_support::TempDir data;
     const auto dataDir = data / "nested/data";
-    RunResult run = RunApp("--headless --frames 5 --data-dir '" + dataDir.string() + "'");
+    RunResult run = RunApp("--headless --frames 5 --scene Sample --data-dir '" + dataDir.string() + "'");
     EXPECT_EQ(run.exitCode, 0) << run.output;
     const std::string log = ReadFile(dataDir / "semilla.log");
     EXPECT_NE(log.find("Scene \"Sample\" loaded"), std::string::npos) << log;
