@@ -1,0 +1,21 @@
+#include "menus/version_announcer.hpp"
+
+#include "engine/log.hpp"
+#include "engine/platform.hpp"
+#include "engine/registry.hpp"
+#include "engine/ui/text.hpp"
+
+namespace semilla {
+
+ENGINE_REGISTER_COMPONENT(VersionAnnouncer);
+
+void VersionAnnouncer::Start() {
+    _versionText = engine::Ref<engine::Text>(GetGameObject().GetComponent<engine::Text>());
+    if (!_versionText) {
+        engine::Log::Error("VersionAnnouncer on \"" + GetGameObject().Path() + "\" needs a Text on its object");
+        return;
+    }
+    _versionText->SetText("v" + engine::Platform::Get().ApplicationVersion());
+}
+
+}  // namespace semilla
