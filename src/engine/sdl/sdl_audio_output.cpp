@@ -1,0 +1,59 @@
+#include "engine/sdl/sdl_audio_output.hpp"
+
+#include <SDL.h>
+
+#include <string>
+
+#include "engine/audio_mixer.hpp"
+#include "engine/log.hpp"
+
+namespace engine {
+namespace {
+constexpr int k_Frequency = 48000;
+constexpr int k_Channels = 2;
+constexpr int k_BufferFrames = 1024;
+}  // namespace
+
+std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        Log::Warning(std::string("No sound: the audio system could not be started (") + SDL_GetError() + ")");
+        return nullptr;
+    }
+    std::unique_ptr<SdlAudioOutput> output(new SdlAudioOutput());
+    SDL_AudioSpec wanted{};
+    wanted.freq = k_Frequency;
+    wanted.format = AUDIO_F32SYS;
+    wanted.channels = k_Channels;
+    wanted.samples = k_BufferFrames;
+    wanted.callback = &SdlAudioOutput::Callback;
+    wanted.userdata = output.get();
+    SDL_AudioSpec obtained{};
+    // The mixer resamples and spreads channels itself; SDL converts only the sample format.
+    output->_device = SDL_OpenAudioDevice(nullptr, 0, &wanted, &obtained,
+                                          SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_CHANNELS_CHANGE);
+    if (output->_device == 0) {
+        Log::Warning(std::string("No sound: no audio output device could be opened (") + SDL_GetError() + ")");
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return nullptr;
+    }
+    output->_frequency = obtained.freq;
+    output->_channels = obtained.channels;
+    Log::Info("Audio output: " + std::to_string(obtained.freq) + " Hz, " + std::to_string(obtained.channels) +
+              " channels (" + SDL_GetCurrentAudioDriver() + ")");
+    SDL_PauseAudioDevice(output->_device, 0);
+    return output;
+}
+
+SdlAudioOutput::~SdlAudioOutput() {
+    // Closing waits for a callback in progress, so none runs after this object is gone.
+    SDL_CloseAudioDevice(_device);
+    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlAudioOutput::Callback(void* userdata, std::uint8_t* stream, int length) {
+    auto* output = static_cast<SdlAudioOutput*>(userdata);
+    const auto frames = static_cast<std::size_t>(length) / sizeof(float) / static_cast<std::size_t>(output->_channels);
+    AudioMixer::Get().Mix(reinterpret_cast<float*>(stream), frames, output->_channels, output->_frequency);
+}
+
+}  // namespace engine

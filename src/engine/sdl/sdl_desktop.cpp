@@ -1,0 +1,60 @@
+#include "engine/sdl/sdl_desktop.hpp"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/engine.hpp"
+#include "engine/microphone.hpp"
+#include "engine/sdl/sdl_audio_output.hpp"
+#include "engine/sdl/sdl_microphone.hpp"
+#include "engine/sdl/sdl_platform.hpp"
+#include "engine/sdl/sdl_window_renderer.hpp"
+
+namespace engine {
+namespace {
+// Without a synchronised present, frames are paced to about this rate.
+constexpr double k_PacedFrameSeconds = 1.0 / 60.0;
+}  // namespace
+
+SdlDesktop::SdlDesktop(Engine& engine, SdlPlatform& platform)
+    : _engine(engine),
+      _platform(platform),
+      _events(std::make_unique<SdlEventPump>(engine, platform)),
+      _renderer(std::make_unique<SdlWindowRenderer>(engine, platform)),
+      _audio(SdlAudioOutput::Open()) {
+    if (auto microphone = SdlMicrophone::Create()) {
+        _microphone = microphone.get();
+        Microphone::SetBackend(std::move(microphone));
+        _microphoneToken = _engine.AddSystem(FrameStage::PlatformEvents, [this] { _microphone->Drain(); });
+    }
+}
+
+SdlDesktop::~SdlDesktop() {
+    if (_microphone) {
+        _engine.RemoveSystem(_microphoneToken);
+        Microphone::SetBackend(nullptr);
+    }
+}
+
+void SdlDesktop::Run(std::uint64_t frameLimit) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(_platform.Renderer(), &info);
+    const bool synchronised = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    Uint64 last = SDL_GetPerformanceCounter();
+    double delta = k_PacedFrameSeconds;
+    for (std::uint64_t frame = 0; !_engine.QuitRequested() && (frameLimit == 0 || frame < frameLimit); ++frame) {
+        _engine.Step(delta);
+        _renderer->Present();
+        if (!synchronised) {
+            double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
+            if (spent < k_PacedFrameSeconds) SDL_Delay(static_cast<Uint32>((k_PacedFrameSeconds - spent) * 1000));
+        }
+        Uint64 now = SDL_GetPerformanceCounter();
+        delta = std::min(static_cast<double>(now - last) / frequency, k_MaxFrameSeconds);
+        last = now;
+    }
+}
+
+}  // namespace engine

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine {
+
+class Engine;
+class SdlPlatform;
+class SdlRenderTarget;
+
+// Draws every frame into the window at the engine's render stage: the scene, the
+// playing video full screen behind the UI, then the UI. Present() shows the frame.
+// Installs the platform's screen capture: the scene is drawn as it stands and read back
+// into a JPEG, so a capture made at the end of a frame shows that frame.
+class SdlWindowRenderer {
+public:
+    SdlWindowRenderer(Engine& engine, SdlPlatform& platform);
+    ~SdlWindowRenderer();
+    SdlWindowRenderer(const SdlWindowRenderer&) = delete;
+    SdlWindowRenderer& operator=(const SdlWindowRenderer&) = delete;
+
+    void DrawFrame();
+    void Present();
+    bool Capture(const std::string& path);
+    SdlRenderTarget& Target() { return *_target; }
+
+private:
+    Engine& _engine;
+    SdlPlatform& _platform;
+    std::unique_ptr<SdlRenderTarget> _target;
+    int _systemToken = 0;
+    int _videoOverlayToken = 0;
+};
+
+}  // namespace engine
