@@ -38,7 +38,6 @@ void ServerTest::SetUp() {
         SetWebField("_researcherAUTH_url", _server->ResearcherUrl());
         SetWebField("_morvelUrl", _server->MorvelUrl());
         SetWebField("_palundraUrl", _server->PalundraUrl());
-        SetWebField("_stallTimeoutSeconds", 1.0);
     });
     StepFrames(1);  // start-up: no session is stored, so the sign-in scene is asked for
 }

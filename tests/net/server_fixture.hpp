@@ -40,6 +40,10 @@ protected:
         core_testing::SetField(*_web, field, value);
     }
 
+    // A stall timeout short enough for a test that waits for one; a server doing real work
+    // (a password hash) keeps the default.
+    void ExpectStalls(bool expected) { SetWebField("_stallTimeoutSeconds", expected ? 1.0 : 60.0); }
+
     bool StepUntil(const std::function<bool()>& done, double realTimeout = 10.0);
     // Signs in through the server; true once the main menu has been asked for.
     bool SignInThroughServer(const std::string& email, const std::string& password);

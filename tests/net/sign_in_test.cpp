@@ -118,6 +118,7 @@ TEST_F(SignInTest, FailedAttemptsReachTheScreenWithTheCategoryOfTheFailedRequest
         SCOPED_TRACE(c.name);
         Server().ClearFaults();
         if (c.fault) Server().InjectFault(*c.fault);
+        ExpectStalls(c.fault && c.fault->fault.kind == FaultKind::Stall);
         Logged().Clear();
         EXPECT_EQ(FailedAttempt(net_testing::k_ResearcherEmail, c.password), c.expected);
         EXPECT_TRUE(Logged().Contains(LogLevel::Warning, c.warning));

@@ -203,6 +203,7 @@ TEST_F(SyncTest, AnswersThatAreNotAcceptancesLeaveEveryRowWaiting) {
         SCOPED_TRACE(c.name);
         Server().ClearFaults();
         Server().InjectFault({Endpoint::Sync, c.fault, 0});
+        ExpectStalls(c.fault.kind == FaultKind::Stall);
         Logged().Clear();
         EXPECT_EQ(Sync(2), (std::vector<bool>{false, false}));
         for (const WaitingRow* row : {&first, &second}) {
