@@ -168,6 +168,9 @@ void InputField::NotifyChanged() {
     // A copy: a handler may change the text while others still read this value.
     const std::string text = _text;
     OnValueChanged.Raise(text);
+    // A handler that replaced the text (upper-casing it) has had the new text announced
+    // already; the scene's calls must not end on the stale one.
+    if (_text != text) return;
     InvokeAll(_onValueChanged, Value(text));
 }
 
