@@ -125,7 +125,7 @@ private:
         }
         const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(step.path);
         if (!object) return (_error = "there is no object at " + Quoted(step.path), false);
-        if (!object->ActiveInHierarchy()) return (_error = Quoted(step.path) + " is not shown", false);
+        if (!object->ActiveInHierarchy()) return (_error = Quoted(step.path) + " is hidden", false);
         return ScreenPointOf(*object, point, _error);
     }
 
@@ -169,8 +169,7 @@ private:
 
     engine::Routine WaitForScene(const ScriptStep& step) {
         const double deadline = Now() + step.seconds;
-        if (!SceneIsActive(step.text))
-            co_await engine::WaitUntil{[&] { return SceneIsActive(step.text) || Now() >= deadline; }};
+        while (!SceneIsActive(step.text) && Now() < deadline) co_await engine::NextFrame{};
         if (!SceneIsActive(step.text))
             _error = "the scene " + Quoted(step.text) + " was not loaded within " + Seconds(step.seconds) +
                      "; the active scene is " + Quoted(engine::Engine::Instance().Scenes().ActiveScene().Name());
@@ -195,16 +194,18 @@ private:
         if (std::string problem; CompareText(step, problem) != Match::Shown) _error = problem;
     }
 
+    static bool TextSettled(const ScriptStep& step) {
+        std::string problem;
+        const Match match = CompareText(step, problem);
+        return match == Match::Shown || match == Match::Textless;
+    }
+
     // Waits while the object is missing, hidden or shows another text; an object that can
     // show no text fails at once.
     engine::Routine WaitForText(const ScriptStep& step) {
         const double deadline = Now() + step.seconds;
+        while (!TextSettled(step) && Now() < deadline) co_await engine::NextFrame{};
         std::string problem;
-        auto settled = [&] {
-            const Match match = CompareText(step, problem);
-            return match == Match::Shown || match == Match::Textless || Now() >= deadline;
-        };
-        if (!settled()) co_await engine::WaitUntil{settled};
         const Match match = CompareText(step, problem);
         if (match == Match::Textless) _error = problem;
         else if (match != Match::Shown) _error = "after " + Seconds(step.seconds) + ": " + problem;
