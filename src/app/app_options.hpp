@@ -7,7 +7,7 @@
 namespace semilla {
 
 // The scene the app opens first.
-inline constexpr const char* k_FirstScene = "Sample";
+inline constexpr const char* k_FirstScene = "Boot";
 
 // What the command line asks for.
 struct AppOptions {

@@ -6,6 +6,7 @@
 #include "core/global_data.hpp"
 #include "engine/engine.hpp"
 #include "engine/key_store.hpp"
+#include "engine/log.hpp"
 #include "engine/scene_data/json_value.hpp"
 
 namespace scenes_test {
@@ -33,7 +34,15 @@ private:
 
 ContentSceneTest::ContentSceneTest() {
     ResetGlobals();
-    GetEngine().Scenes().SetSource(_loader.Source());
+    // Only the scenes under test open, so that the flow's requests for the others stay
+    // plain requests whatever other scenes the content holds.
+    GetEngine().Scenes().SetSource([this](const std::string& name) -> std::unique_ptr<engine::Scene> {
+        if (name != "Boot" && name != "VideoScene") {
+            engine::Log::Info("Scene \"" + name + "\" is not opened in these tests");
+            return nullptr;
+        }
+        return _loader.Load(name);
+    });
 }
 
 ContentSceneTest::~ContentSceneTest() {

@@ -1,8 +1,9 @@
 #pragma once
 
-// A headless engine whose scenes come from the app's own content folder, with helpers to
-// reach objects of the running scenes and to set component fields the way scene data
-// does (references resolve at once, assets load through the loader's cache).
+// A headless engine that opens the first scene and the video scene from the app's own
+// content folder (requests for any other scene are refused), with helpers to reach
+// objects of the running scenes and to set component fields the way scene data does
+// (references resolve at once, assets load through the loader's cache).
 
 #include <gtest/gtest.h>
 

@@ -179,8 +179,8 @@ TEST_F(VideoSceneTest, WithoutAGameManagerTheVideoEndsWithoutHandBack) {
 }
 
 // The whole flow: the first scene's persistent managers start an evaluation, which opens
-// the video scene; the hand-back decides what comes next. Other scenes do not exist in
-// this content yet, so their loads are requested, fail and leave the video scene open.
+// the video scene; the hand-back decides what comes next. The fixture opens no other
+// scene, so the loads that the flow requests fail and leave the video scene open.
 class VideoHandBackTest : public VideoSceneTest {
 protected:
     void SetUp() override {
@@ -244,7 +244,7 @@ TEST_F(VideoHandBackTest, TheSkipButtonHandsBackOnceEvenWhenTheNextSceneFailsToO
     EXPECT_EQ(Loads().back(), "Worlds");
     EXPECT_FALSE(Music().IsPlaying());
     StepFrames(1);
-    ASSERT_EQ(ActiveScene().Name(), "VideoScene") << "the worlds scene is not in this content";
+    ASSERT_EQ(ActiveScene().Name(), "VideoScene");
 
     const std::size_t loads = Loads().size();
     ASSERT_TRUE(engine::UiDriver::Press(k_SkipButton));
