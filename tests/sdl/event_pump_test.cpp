@@ -5,11 +5,16 @@
 #include <vector>
 
 #include "engine/input.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
+#include "engine/ui/input_field.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
+#include "engine/ui/ui_system.hpp"
 #include "sdl_window_fixture.hpp"
 
 namespace {
 
-using engine::SdlEventPump;
 using engine::TouchPhase;
 using engine::Vec2;
 
@@ -118,27 +123,53 @@ TEST_F(EventPumpTest, MouseIsFingerZeroAndTouchFingersTakeTheLowestFreeIds) {
     }
 }
 
-TEST_F(EventPumpTest, TextAndEditingKeysReachTheirHandlers) {
-    std::string typed;
-    std::vector<SdlEventPump::Key> keys;
-    Desktop().Events().onText = [&](const std::string& utf8) { typed += utf8; };
-    Desktop().Events().onKey = [&](SdlEventPump::Key key) { keys.push_back(key); };
-    for (const char* text : {"ñ", "á", "B"}) {
-        SDL_Event event{};
-        event.type = SDL_TEXTINPUT;
-        SDL_strlcpy(event.text.text, text, sizeof event.text.text);
-        SDL_PushEvent(&event);
-    }
-    for (SDL_Keycode code : {SDLK_BACKSPACE, SDLK_a, SDLK_RETURN, SDLK_KP_ENTER, SDLK_TAB}) {
-        SDL_Event event{};
-        event.type = SDL_KEYDOWN;
-        event.key.keysym.sym = code;
-        SDL_PushEvent(&event);
-    }
+void PushText(const char* utf8) {
+    SDL_Event event{};
+    event.type = SDL_TEXTINPUT;
+    SDL_strlcpy(event.text.text, utf8, sizeof event.text.text);
+    SDL_PushEvent(&event);
+}
+
+void PushKey(SDL_Keycode code) {
+    SDL_Event event{};
+    event.type = SDL_KEYDOWN;
+    event.key.keysym.sym = code;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(EventPumpTest, TypedTextAndEditingKeysReachTheFocusedInputField) {
+    auto& canvas = CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>();
+    auto& fieldObject = canvas.CreateChild("Name");
+    auto& transform = fieldObject.AddComponent<engine::RectTransform>();
+    transform.SetAnchorMin({0, 0});
+    transform.SetAnchorMax({1, 1});
+    transform.SetSizeDelta({0, 0});
+    fieldObject.AddComponent<engine::Image>();
+    auto& field = fieldObject.AddComponent<engine::InputField>();
+    field.SetTextComponent(&fieldObject.CreateChild("Text").AddComponent<engine::Text>());
+    std::vector<std::string> ends;
+    field.OnEndEdit.Subscribe([&](const std::string& text) { ends.push_back(text); });
     StepFrames(1);
-    EXPECT_EQ(typed, "ñáB");
-    EXPECT_EQ(keys, (std::vector<SdlEventPump::Key>{SdlEventPump::Key::Backspace, SdlEventPump::Key::Enter,
-                                                    SdlEventPump::Key::Enter, SdlEventPump::Key::Tab}));
+
+    PushMouseButton(SDL_MOUSEBUTTONDOWN, 160, 100);  // a click on the field focuses it
+    StepFrames(1);
+    PushMouseButton(SDL_MOUSEBUTTONUP, 160, 100);
+    StepFrames(1);
+    ASSERT_EQ(engine::UiSystem::Current()->Focused(), &field);
+
+    for (const char* text : {"ñ", "á", "B"}) PushText(text);
+    PushKey(SDLK_BACKSPACE);
+    PushKey(SDLK_a);  // a letter's key press is no text: the text comes as text input
+    PushText("x");
+    StepFrames(1);
+    EXPECT_EQ(field.GetText(), "ñáx");
+    EXPECT_TRUE(ends.empty());
+
+    PushKey(SDLK_RETURN);
+    StepFrames(1);
+    EXPECT_EQ(ends, std::vector<std::string>{"ñáx"});
+    EXPECT_EQ(engine::UiSystem::Current()->Focused(), nullptr);
 }
 
 TEST_F(EventPumpTest, ClosingTheWindowAsksTheEngineToQuit) {

@@ -11,6 +11,9 @@
 #include "engine/scene_renderer.hpp"
 #include "engine/sdl/video_screen.hpp"
 #include "engine/sprite_renderer.hpp"
+#include "engine/ui/canvas.hpp"
+#include "engine/ui/rect_transform.hpp"
+#include "engine/ui/text.hpp"
 #include "engine/video_player.hpp"
 #include "sdl_window_fixture.hpp"
 #include "theora_test_clip.hpp"
@@ -79,7 +82,7 @@ int CountNear(const sdl_test::Image& image, engine::Rect region, Rgb colour) {
     return count;
 }
 
-TEST_F(WindowRenderTest, DrawsTintedSpritesInSortingOrderLinesAndText) {
+TEST_F(WindowRenderTest, DrawsTintedSpritesInSortingOrderLinesAndUiText) {
     // The red sprite is created first but sorted above the blue one it overlaps.
     AddSprite("Red", {-4, 2}, {1, 0, 0, 1}, 1);
     AddSprite("Blue", {-3, 2}, {0, 0, 1, 1}, 0);
@@ -87,10 +90,19 @@ TEST_F(WindowRenderTest, DrawsTintedSpritesInSortingOrderLinesAndText) {
     line.SetPoints({{-6, -3}, {6, -3}});
     line.SetWidth(0.5f);
     line.SetColor({1, 1, 0, 1});
-    engine::TextStyle style;
-    style.pixelSize = 40;
-    style.color = Color::White();
-    AddOverlay([style](engine::RenderTarget& target) { target.DrawText("Ñandú", style, {180, 120}); });
+    auto& canvas = CreateObject("Canvas");
+    canvas.AddComponent<engine::Canvas>().SetReferenceResolution({k_Width, k_Height});
+    auto& label = canvas.CreateChild("Label");
+    auto& transform = label.AddComponent<engine::RectTransform>();
+    transform.SetAnchorMin({0, 0});
+    transform.SetAnchorMax({0, 0});
+    transform.SetPivot({0, 0});
+    transform.SetAnchoredPosition({180, 120});
+    transform.SetSizeDelta({120, 50});
+    auto& text = label.AddComponent<engine::Text>();
+    text.SetText("Ñandú");
+    text.SetFontSize(40);
+    text.SetColor(Color::White());
 
     sdl_test::Image image = Capture();
     ASSERT_EQ(image.width, k_Width);

@@ -7,6 +7,7 @@
 #include "engine/engine.hpp"
 #include "engine/log.hpp"
 #include "engine/sdl/device_info.hpp"
+#include "engine/ui/ui_system.hpp"
 
 namespace engine {
 
@@ -159,14 +160,15 @@ void SdlEventPump::Pump() {
                     _fingers.erase(event.tfinger.fingerId);
                 }
                 break;
-            case SDL_TEXTINPUT:
-                if (onText) onText(event.text.text);
-                break;
+            case SDL_TEXTINPUT: UiSystem::TypeText(event.text.text); break;
             case SDL_KEYDOWN:
-                if (!onKey) break;
-                if (event.key.keysym.sym == SDLK_BACKSPACE) onKey(Key::Backspace);
-                if (event.key.keysym.sym == SDLK_RETURN || event.key.keysym.sym == SDLK_KP_ENTER) onKey(Key::Enter);
-                if (event.key.keysym.sym == SDLK_TAB) onKey(Key::Tab);
+                switch (event.key.keysym.sym) {
+                    case SDLK_BACKSPACE: UiSystem::KeyPressed(UiSystem::Key::Backspace); break;
+                    case SDLK_RETURN:
+                    case SDLK_KP_ENTER: UiSystem::KeyPressed(UiSystem::Key::Enter); break;
+                    case SDLK_TAB: UiSystem::KeyPressed(UiSystem::Key::Tab); break;
+                    default: break;
+                }
                 break;
             default: break;
         }

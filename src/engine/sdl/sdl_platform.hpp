@@ -58,19 +58,14 @@ private:
 };
 
 // Turns SDL events into engine input: the left mouse button is finger 0, touch fingers
-// take the lowest free ids; focus and quit reach the engine; text input and editing
-// keys go to the handlers set here.
+// take the lowest free ids; focus and quit reach the engine; typed text and the editing
+// keys (Backspace, Enter, Tab) go to the UI's keyboard entry.
 class SdlEventPump {
 public:
-    enum class Key { Backspace, Enter, Tab };
-
     SdlEventPump(Engine& engine, SdlPlatform& platform);
     ~SdlEventPump();
     SdlEventPump(const SdlEventPump&) = delete;
     SdlEventPump& operator=(const SdlEventPump&) = delete;
-
-    std::function<void(const std::string& utf8)> onText;
-    std::function<void(Key key)> onKey;
 
 private:
     void Pump();
