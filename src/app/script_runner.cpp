@@ -27,6 +27,23 @@ constexpr int k_Finger = 0;
 
 double Now() { return engine::RoutineClock::RealtimeNow(); }
 
+// The end of a wait for something the app does: it has come once `seconds` have passed on
+// the app's clock and on the wall clock both, so a run faster than real time still gives a
+// server the time it takes to answer.
+class Deadline {
+public:
+    explicit Deadline(double seconds)
+        : _appEnd(Now() + seconds),
+          _wallEnd(std::chrono::steady_clock::now() +
+                   std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                       std::chrono::duration<double>(seconds))) {}
+    bool Passed() const { return Now() >= _appEnd && std::chrono::steady_clock::now() >= _wallEnd; }
+
+private:
+    double _appEnd;
+    std::chrono::steady_clock::time_point _wallEnd;
+};
+
 std::string Seconds(double seconds) {
     char text[32];
     std::snprintf(text, sizeof text, "%g s", seconds);
@@ -168,8 +185,8 @@ private:
     }
 
     engine::Routine WaitForScene(const ScriptStep& step) {
-        const double deadline = Now() + step.seconds;
-        while (!SceneIsActive(step.text) && Now() < deadline) co_await engine::NextFrame{};
+        const Deadline deadline(step.seconds);
+        while (!SceneIsActive(step.text) && !deadline.Passed()) co_await engine::NextFrame{};
         if (!SceneIsActive(step.text))
             _error = "the scene " + Quoted(step.text) + " was not loaded within " + Seconds(step.seconds) +
                      "; the active scene is " + Quoted(engine::Engine::Instance().Scenes().ActiveScene().Name());
@@ -203,8 +220,8 @@ private:
     // Waits while the object is missing, hidden or shows another text; an object that can
     // show no text fails at once.
     engine::Routine WaitForText(const ScriptStep& step) {
-        const double deadline = Now() + step.seconds;
-        while (!TextSettled(step) && Now() < deadline) co_await engine::NextFrame{};
+        const Deadline deadline(step.seconds);
+        while (!TextSettled(step) && !deadline.Passed()) co_await engine::NextFrame{};
         std::string problem;
         const Match match = CompareText(step, problem);
         if (match == Match::Textless) _error = problem;

@@ -24,8 +24,9 @@ struct FramePacing {
 // Plays a script in the running app, as a user would: types into fields, presses buttons,
 // touches the screen, waits for scenes and texts and checks what is shown. Steps that name
 // an object find it by its path in the active scene, then among the objects that survive
-// scene loads. Waits count the engine's unscaled time, so a script runs the same at any
-// speed.
+// scene loads. Waits and holds count the engine's unscaled time, so a script plays the same
+// frames at any speed; a wait for a scene or a text gives up only when its timeout has
+// passed on the wall clock too, since servers answer in real time.
 class ScriptRunner {
 public:
     explicit ScriptRunner(std::vector<ScriptStep> steps);
