@@ -1,6 +1,7 @@
 #include "core/answer.hpp"
 
 #include "core/answer_json.hpp"
+#include "core/json_text.hpp"
 
 #include <cstdint>
 
@@ -10,15 +11,6 @@ SectionAssessment::SectionAssessment(int amountOfQuestions) {
     if (amountOfQuestions <= 0) return;
     Answers.resize(static_cast<std::size_t>(amountOfQuestions));
     for (int i = 0; i < amountOfQuestions; ++i) Answers[static_cast<std::size_t>(i)].item = i + 1;
-}
-
-nlohmann::ordered_json AnswerToJson(const Answer& answer) {
-    nlohmann::ordered_json object = nlohmann::ordered_json::object();
-    object["item"] = answer.item;
-    object["state"] = answer.state;
-    object["answer"] = answer.answer;
-    object["answer_detail"] = answer.answer_detail;
-    return object;
 }
 
 namespace {
@@ -46,6 +38,22 @@ std::string DumpCompact(const nlohmann::ordered_json& value) {
     return value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
-std::string AnswerToJsonText(const Answer& answer) { return DumpCompact(AnswerToJson(answer)); }
+void AppendAnswerJson(std::string& out, const Answer& answer) {
+    out += "{\"item\":";
+    AppendJsonInteger(out, answer.item);
+    out += ",\"state\":";
+    AppendJsonString(out, answer.state);
+    out += ",\"answer\":";
+    AppendJsonString(out, answer.answer);
+    out += ",\"answer_detail\":";
+    AppendJsonString(out, answer.answer_detail);
+    out += '}';
+}
+
+std::string AnswerToJsonText(const Answer& answer) {
+    std::string out;
+    AppendAnswerJson(out, answer);
+    return out;
+}
 
 }  // namespace semilla

@@ -31,6 +31,7 @@ struct SectionAssessment {
 };
 
 // One answer as a compact JSON object: {"item":1,"state":"TEST","answer":"1","answer_detail":"2"}.
+void AppendAnswerJson(std::string& out, const Answer& answer);
 std::string AnswerToJsonText(const Answer& answer);
 
 }  // namespace semilla

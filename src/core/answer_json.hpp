@@ -1,7 +1,7 @@
 #pragma once
 
-// JSON conversions of answers, shared by the sources that write or read assessment
-// texts. Include only from .cpp files: it brings in the JSON library.
+// Reading answers from parsed JSON, and compact writing of parsed JSON. Include only
+// from .cpp files: it brings in the JSON library.
 
 #include <nlohmann/json.hpp>
 #include <string>
@@ -10,7 +10,6 @@
 
 namespace semilla {
 
-nlohmann::ordered_json AnswerToJson(const Answer& answer);
 // Reads an answer object; members it lacks keep their defaults. False, with the reason,
 // when the value is not an answer object.
 bool AnswerFromJson(const nlohmann::ordered_json& value, Answer& answer, std::string& error);

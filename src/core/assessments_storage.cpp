@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/answer_json.hpp"
+#include "core/json_text.hpp"
 
 namespace semilla {
 
@@ -122,17 +123,29 @@ void AssessmentsStorage::SetArithmeticStates() { SetAllTest(bw_arithmetic); }
 void AssessmentsStorage::SetMathSpaceStates() { SetAllTest(math_space); }
 
 std::string AssessmentsStorage::ToStoredText() const {
-    nlohmann::ordered_json root = nlohmann::ordered_json::object();
-    root["WriteNameImagePath"] = WriteNameImagePath;
-    root["StoryAudioPath"] = StoryAudioPath;
+    constexpr std::size_t k_BytesPerAnswer = 72;
+    constexpr std::size_t k_BytesAroundAnswers = 400;
+    std::size_t answers = 0;
+    for (const auto& [name, member] : k_Lists) answers += (this->*member).Answers.size();
+    std::string out;
+    out.reserve(k_BytesAroundAnswers + k_BytesPerAnswer * answers + WriteNameImagePath.size() + StoryAudioPath.size());
+    out += "{\"WriteNameImagePath\":";
+    AppendJsonString(out, WriteNameImagePath);
+    out += ",\"StoryAudioPath\":";
+    AppendJsonString(out, StoryAudioPath);
     for (const auto& [name, member] : k_Lists) {
-        nlohmann::ordered_json answers = nlohmann::ordered_json::array();
-        for (const Answer& answer : (this->*member).Answers) answers.push_back(AnswerToJson(answer));
-        nlohmann::ordered_json list = nlohmann::ordered_json::object();
-        list["Answers"] = std::move(answers);
-        root[name] = std::move(list);
+        out += ",\"";
+        out += name;
+        out += "\":{\"Answers\":[";
+        const auto& list = (this->*member).Answers;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            if (i > 0) out += ',';
+            AppendAnswerJson(out, list[i]);
+        }
+        out += "]}";
     }
-    return DumpCompact(root);
+    out += '}';
+    return out;
 }
 
 std::optional<AssessmentsStorage> AssessmentsStorage::FromStoredText(std::string_view text, std::string& error) {

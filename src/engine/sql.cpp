@@ -20,7 +20,11 @@ const SqlValue* SqlRow::Find(std::string_view column) const {
 
 // Prepared statements by SQL text, finalized with the database.
 struct SqlDatabase::Statements {
-    std::unordered_map<std::string, sqlite3_stmt*> byText;
+    struct TextHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, sqlite3_stmt*, TextHash, std::equal_to<>> byText;
 };
 
 std::unique_ptr<SqlDatabase> SqlDatabase::Open(const std::string& path) {
@@ -58,12 +62,10 @@ void SqlDatabase::LogError(std::string_view what, std::string_view sql) const {
 
 sqlite3_stmt* SqlDatabase::Prepare(std::string_view sql, const std::vector<SqlValue>& parameters) {
     auto& cache = _statements->byText;
-    auto it = cache.find(std::string(sql));
+    auto it = cache.find(sql);
     sqlite3_stmt* statement = nullptr;
     if (it != cache.end()) {
-        statement = it->second;
-        sqlite3_reset(statement);
-        sqlite3_clear_bindings(statement);
+        statement = it->second;  // reset after its last run; every parameter is bound below
     } else {
         const char* tail = nullptr;
         if (sqlite3_prepare_v2(_handle, sql.data(), static_cast<int>(sql.size()), &statement, &tail) != SQLITE_OK) {
@@ -89,8 +91,8 @@ sqlite3_stmt* SqlDatabase::Prepare(std::string_view sql, const std::vector<SqlVa
         int rc = SQLITE_OK;
         if (auto* n = std::get_if<std::int64_t>(&value)) rc = sqlite3_bind_int64(statement, index, *n);
         else if (auto* d = std::get_if<double>(&value)) rc = sqlite3_bind_double(statement, index, *d);
-        else if (auto* s = std::get_if<std::string>(&value))
-            rc = sqlite3_bind_text64(statement, index, s->data(), s->size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+        else if (auto* s = std::get_if<std::string>(&value))  // the parameters outlive the statement's run
+            rc = sqlite3_bind_text64(statement, index, s->data(), s->size(), SQLITE_STATIC, SQLITE_UTF8);
         else rc = sqlite3_bind_null(statement, index);
         if (rc != SQLITE_OK) {
             LogError("Cannot bind parameter " + std::to_string(index) + " of", sql);

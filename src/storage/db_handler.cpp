@@ -100,9 +100,13 @@ std::int64_t DBHandler::SaveEvaluation(const Evaluation& evaluation) {
 
 void DBHandler::UpdateEvaluationAssessment(const Evaluation& evaluation, std::int64_t evaluationRowID) {
     engine::SqlDatabase* database = Database();
-    if (database && ChangedOneRow(database->Execute(k_UpdateAssessment,
-                                                    {evaluation.Assessment.ToStoredText(), evaluationRowID})))
-        return;
+    if (database) {
+        std::vector<engine::SqlValue> parameters;  // built in place: the text is the bulk of the write
+        parameters.reserve(2);
+        parameters.emplace_back(evaluation.Assessment.ToStoredText());
+        parameters.emplace_back(evaluationRowID);
+        if (ChangedOneRow(database->Execute(k_UpdateAssessment, parameters))) return;
+    }
     engine::Log::Error("There was an error trying to Update the EvaluationsData from: " + evaluation.Name +
                        ". The evaluation RowID that was try was: " + std::to_string(evaluationRowID) + ".");
 }

@@ -98,11 +98,14 @@ TEST(AssessmentsStorageTest, TextRoundTripKeepsAnswersPathsAndOddCharacters) {
     storage.verbal_space.Answers[4].answer = "1";
     storage.verbal_space.Answers[4].answer_detail = "2|3";
     storage.bw_patterns.Answers[0].answer_detail = "Peña \"niño\" \\ \n\t";
+    storage.bw_patterns.Answers[1].answer = std::string("\x01\x1f/\x7f\r\b\f") + "\xF0\x9F\x8C\xB1";
     storage.math_space.Answers.pop_back();  // reading keeps the text's lists, not the table
 
     std::string text = storage.ToStoredText();
     EXPECT_NE(text.find("Peña"), std::string::npos);  // non-ASCII written as itself
     EXPECT_NE(text.find(R"(\"niño\" \\ \n\t)"), std::string::npos);
+    // Standard escaping: a JSON library writes the parsed text back byte for byte.
+    EXPECT_EQ(nlohmann::ordered_json::parse(text).dump(-1, ' ', false), text);
 
     std::string error;
     auto read = AssessmentsStorage::FromStoredText(text, error);
