@@ -1,108 +1,29 @@
 #include "net/evaluation_to_json.hpp"
 
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 
+#include "core/json_text.hpp"
 #include "engine/files.hpp"
 
 namespace semilla {
 namespace {
 
-constexpr std::string_view k_ReplacementCharacter = "\xEF\xBF\xBD";
-
-// Length of the well-formed UTF-8 sequence at `i`, or 0 when the bytes there are not one.
-std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char lead = byte(i);
-    std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
-    if (lead < 0xC2 || lead > 0xF4 || i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k)
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-    unsigned char second = byte(i + 1);
-    if (lead == 0xE0 && second < 0xA0) return 0;  // overlong
-    if (lead == 0xED && second > 0x9F) return 0;  // surrogate
-    if (lead == 0xF0 && second < 0x90) return 0;  // overlong
-    if (lead == 0xF4 && second > 0x8F) return 0;  // beyond U+10FFFF
-    return length;
-}
-
-// Appends `text` as JSON string content: quotation mark, reverse solidus and control
-// characters escaped, every other character as itself. Bytes that are not UTF-8 become
-// U+FFFD, so the document is always valid UTF-8.
-void AppendEscaped(std::string& out, std::string_view text) {
-    static constexpr char k_Hex[] = "0123456789abcdef";
-    std::size_t plainStart = 0;
-    auto flushPlain = [&](std::size_t end) { out.append(text.data() + plainStart, end - plainStart); };
-    for (std::size_t i = 0; i < text.size();) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
-            ++i;
-            continue;
-        }
-        if (c >= 0x80) {
-            if (std::size_t length = Utf8SequenceLength(text, i)) {
-                i += length;
-                continue;
-            }
-            flushPlain(i);
-            out += k_ReplacementCharacter;
-            plainStart = ++i;
-            continue;
-        }
-        flushPlain(i);
-        switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\f': out += "\\f"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            case '\t': out += "\\t"; break;
-            default:
-                out += "\\u00";
-                out += k_Hex[c >> 4];
-                out += k_Hex[c & 0x0F];
-        }
-        plainStart = ++i;
-    }
-    flushPlain(text.size());
-}
-
-void AppendInteger(std::string& out, long long value) {
-    char digits[24];
-    auto result = std::to_chars(digits, digits + sizeof digits, value);
-    out.append(digits, result.ptr);
-}
-
 // `"key":"value",` with the value escaped.
 void AppendTextMember(std::string& out, std::string_view key, std::string_view value) {
     out += '"';
     out += key;
-    out += "\":\"";
-    AppendEscaped(out, value);
-    out += "\",";
+    out += "\":";
+    AppendJsonString(out, value);
+    out += ',';
 }
 
 void AppendIntegerMember(std::string& out, std::string_view key, long long value) {
     out += '"';
     out += key;
     out += "\":";
-    AppendInteger(out, value);
+    AppendJsonInteger(out, value);
     out += ',';
-}
-
-// One answer in the compact form of a plain record: item, state, answer, answer_detail.
-void AppendAnswer(std::string& out, const Answer& answer) {
-    out += "{\"item\":";
-    AppendInteger(out, answer.item);
-    out += ",\"state\":\"";
-    AppendEscaped(out, answer.state);
-    out += "\",\"answer\":\"";
-    AppendEscaped(out, answer.answer);
-    out += "\",\"answer_detail\":\"";
-    AppendEscaped(out, answer.answer_detail);
-    out += "\"}";
 }
 
 void AppendAnswerList(std::string& out, std::string_view key, const SectionAssessment& section, bool last) {
@@ -111,7 +32,7 @@ void AppendAnswerList(std::string& out, std::string_view key, const SectionAsses
     out += "\":[";
     for (std::size_t i = 0; i < section.Answers.size(); ++i) {
         if (i > 0) out += ',';
-        AppendAnswer(out, section.Answers[i]);
+        AppendAnswerJson(out, section.Answers[i]);
     }
     out += last ? "]" : "],";
 }
