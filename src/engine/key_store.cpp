@@ -106,7 +106,7 @@ std::optional<std::string> KeyStore::Seal(std::string_view secret) const {
 }
 
 std::optional<std::string> KeyStore::Open(std::string_view sealed) const {
-    if (!SodiumReady()) return std::nullopt;
+    if (sealed.empty() || !SodiumReady()) return std::nullopt;
     std::vector<unsigned char> box(sealed.size());
     std::size_t length = 0;
     if (sodium_base642bin(box.data(), box.size(), sealed.data(), sealed.size(), nullptr, &length, nullptr,
