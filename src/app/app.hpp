@@ -1,9 +1,16 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/app_options.hpp"
+#include "app/script.hpp"
+
+namespace engine {
+class Engine;
+class SceneLoader;
+}  // namespace engine
 
 namespace semilla {
 
@@ -22,7 +29,15 @@ public:
 
 private:
     static int CheckContent(const AppOptions& options);
-    static int RunHeadless(const AppOptions& options);
+    // Sets up the log, the data folder, the overrides and the script, then runs headless or
+    // in the window.
+    static int Run(const AppOptions& options);
+    static int RunHeadless(const AppOptions& options, const std::string& dataDir, engine::SceneLoader& loader,
+                           std::optional<std::vector<ScriptStep>> script);
+    static int RunWindow(const AppOptions& options, const std::string& dataDir, engine::SceneLoader& loader,
+                         std::optional<std::vector<ScriptStep>> script);
+    // False (logged) when the first frame did not open the first scene.
+    static bool FirstSceneOpened(engine::Engine& engine, const AppOptions& options);
 };
 
 }  // namespace semilla

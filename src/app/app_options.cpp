@@ -12,6 +12,27 @@ bool ParseCount(const std::string& text, int& out) {
     return true;
 }
 
+// "WxH", each side 1 to 16384 pixels.
+bool ParseSize(const std::string& text, int& width, int& height) {
+    auto x = text.find('x');
+    return x != std::string::npos && ParseCount(text.substr(0, x), width) && ParseCount(text.substr(x + 1), height) &&
+           width >= 1 && height >= 1 && width <= 16384 && height <= 16384;
+}
+
+// "L,R,T,B", whole pixels.
+bool ParseInsets(const std::string& text, SafeAreaInsets& insets) {
+    int values[4];
+    std::size_t start = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::size_t comma = i < 3 ? text.find(',', start) : text.size();
+        if (comma == std::string::npos || !ParseCount(text.substr(start, comma - start), values[i])) return false;
+        start = comma + 1;
+    }
+    insets = {static_cast<float>(values[0]), static_cast<float>(values[1]), static_cast<float>(values[2]),
+              static_cast<float>(values[3])};
+    return true;
+}
+
 }  // namespace
 
 OptionParser::OptionParser() {
@@ -22,7 +43,22 @@ OptionParser::OptionParser() {
          [](AppOptions& o, const std::string&, std::string&) { return (o.checkContent = true); }},
         {"--headless", "", "run without a window on a fixed 1/60 s clock",
          [](AppOptions& o, const std::string&, std::string&) { return (o.headless = true); }},
-        {"--frames", "N", "with --headless: run N frames, then exit",
+        {"--window", "WxH", "size of the window in pixels (default 1280x800)",
+         [](AppOptions& o, const std::string& v, std::string& error) {
+             if (ParseSize(v, o.windowWidth, o.windowHeight)) return true;
+             return (error = "--window needs a size such as 1280x800, got \"" + v + "\"", false);
+         }},
+        {"--fullscreen", "", "fill the screen with the window",
+         [](AppOptions& o, const std::string&, std::string&) { return (o.fullscreen = true); }},
+        {"--safe-area-insets", "L,R,T,B",
+         "simulate a screen whose safe area leaves out these many pixels at the left, right, top and bottom",
+         [](AppOptions& o, const std::string& v, std::string& error) {
+             if (ParseInsets(v, o.insets)) return true;
+             return (error = "--safe-area-insets needs four whole numbers of pixels such as 0,0,80,0, got \"" + v +
+                             "\"",
+                     false);
+         }},
+        {"--frames", "N", "run N frames, then exit (a window runs until it is closed without it)",
          [](AppOptions& o, const std::string& v, std::string& error) {
              if (ParseCount(v, o.frames) && o.frames > 0) return true;
              return (error = "--frames needs a positive whole number, got \"" + v + "\"", false);
@@ -71,17 +107,20 @@ bool OptionParser::Parse(const std::vector<std::string>& args, AppOptions& optio
 
 bool OptionParser::CheckCombination(const AppOptions& options, std::string& error) {
     if (options.checkContent) return true;
-    if (!options.headless) return (error = "nothing to run: give --headless --frames N or --check-content", false);
     const bool scripted = !options.script.empty();
     if (options.frames != 0 && scripted) return (error = "--frames and --script exclude each other", false);
-    if (options.frames == 0 && !scripted) return (error = "--headless needs --frames N or --script FILE", false);
+    if (options.headless && (options.windowWidth != 0 || options.fullscreen))
+        return (error = "--window and --fullscreen need the window: leave out --headless", false);
+    if (options.headless && options.frames == 0 && !scripted)
+        return (error = "--headless needs --frames N or --script FILE", false);
     if (options.realtime && !scripted) return (error = "--realtime needs --script FILE", false);
     return true;
 }
 
 std::string OptionParser::Usage() const {
     std::string text =
-        "Usage: semilla --headless (--frames N | --script FILE) [options]\n"
+        "Usage: semilla [--window WxH | --fullscreen] [--frames N | --script FILE] [options]\n"
+        "       semilla --headless (--frames N | --script FILE) [options]\n"
         "       semilla --check-content [--content DIR]\n\n";
     for (const auto& option : _options) {
         std::string left = "  " + option.name + (option.valueName.empty() ? "" : " " + option.valueName);

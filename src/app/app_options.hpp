@@ -9,7 +9,13 @@ namespace semilla {
 // The scene the app opens first.
 inline constexpr const char* k_FirstScene = "Boot";
 
-// What the command line asks for.
+// Simulated insets of the screen's safe area, in pixels (a notch or rounded corners).
+struct SafeAreaInsets {
+    float left = 0, right = 0, top = 0, bottom = 0;
+};
+
+// What the command line asks for: the window (the default), a headless run or the
+// content check.
 struct AppOptions {
     bool help = false;
     bool checkContent = false;
@@ -18,6 +24,10 @@ struct AppOptions {
     std::string script;     // a script to play instead of a number of frames
     bool realtime = false;  // play the script at the wall clock's pace
     bool offline = false;   // the headless device has no internet connection
+    int windowWidth = 0;    // 0: the window's default size
+    int windowHeight = 0;
+    bool fullscreen = false;
+    SafeAreaInsets insets;
     std::string scene = k_FirstScene;
     std::string dataDir;  // empty: the per-user default
     std::string contentDir = SEMILLA_CONTENT_DIR;

@@ -67,7 +67,6 @@ TEST(AppTest, BadCommandLinesGetTheUsageAndExitCodeTwo) {
         {"--headless --frames many", "--frames needs a positive whole number"},
         {"--headless --frames 0", "--frames needs a positive whole number"},
         {"--headless=yes --frames 2", "--headless takes no value"},
-        {"", "nothing to run"},
     };
     for (const auto& [arguments, message] : cases) {
         RunResult run = RunApp(arguments);

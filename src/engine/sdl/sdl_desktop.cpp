@@ -22,7 +22,12 @@ SdlDesktop::SdlDesktop(Engine& engine, SdlPlatform& platform)
       _platform(platform),
       _events(std::make_unique<SdlEventPump>(engine, platform)),
       _renderer(std::make_unique<SdlWindowRenderer>(engine, platform)),
-      _audio(SdlAudioOutput::Open()) {
+      _audio(SdlAudioOutput::Open()),
+      _lastCounter(SDL_GetPerformanceCounter()),
+      _delta(k_PacedFrameSeconds) {
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(platform.Renderer(), &info);
+    _synchronisedPresent = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (auto microphone = SdlMicrophone::Create()) {
         _microphone = microphone.get();
         Microphone::SetBackend(std::move(microphone));
@@ -37,24 +42,21 @@ SdlDesktop::~SdlDesktop() {
     }
 }
 
-void SdlDesktop::Run(std::uint64_t frameLimit) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(_platform.Renderer(), &info);
-    const bool synchronised = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-    const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    Uint64 last = SDL_GetPerformanceCounter();
-    double delta = k_PacedFrameSeconds;
-    for (std::uint64_t frame = 0; !_engine.QuitRequested() && (frameLimit == 0 || frame < frameLimit); ++frame) {
-        _engine.Step(delta);
-        _renderer->Present();
-        if (!synchronised) {
-            double spent = static_cast<double>(SDL_GetPerformanceCounter() - last) / frequency;
-            if (spent < k_PacedFrameSeconds) SDL_Delay(static_cast<Uint32>((k_PacedFrameSeconds - spent) * 1000));
-        }
-        Uint64 now = SDL_GetPerformanceCounter();
-        delta = std::min(static_cast<double>(now - last) / frequency, k_MaxFrameSeconds);
-        last = now;
+void SdlDesktop::StepFrame() {
+    _engine.Step(_delta);
+    _renderer->Present();
+    const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+    if (!_synchronisedPresent) {
+        double spent = static_cast<double>(SDL_GetPerformanceCounter() - _lastCounter) / frequency;
+        if (spent < k_PacedFrameSeconds) SDL_Delay(static_cast<Uint32>((k_PacedFrameSeconds - spent) * 1000));
     }
+    Uint64 now = SDL_GetPerformanceCounter();
+    _delta = std::min(static_cast<double>(now - _lastCounter) / frequency, k_MaxFrameSeconds);
+    _lastCounter = now;
+}
+
+void SdlDesktop::Run(std::uint64_t frames) {
+    for (std::uint64_t frame = 0; frame < frames && !_engine.QuitRequested(); ++frame) StepFrame();
 }
 
 }  // namespace engine

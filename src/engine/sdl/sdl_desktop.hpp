@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 
 namespace engine {
@@ -22,12 +23,15 @@ public:
     SdlDesktop(const SdlDesktop&) = delete;
     SdlDesktop& operator=(const SdlDesktop&) = delete;
 
-    // Steps the engine with the real time each frame took (at most k_MaxFrameSeconds, so a
-    // stall does not make everything jump) and shows the frame, until the engine is asked
-    // to quit (the window was closed) or, when `frameLimit` is not 0, that many frames ran.
-    void Run(std::uint64_t frameLimit = 0);
-
     static constexpr double k_MaxFrameSeconds = 0.1;
+    static constexpr std::uint64_t k_UntilClosed = std::numeric_limits<std::uint64_t>::max();
+
+    // Runs one frame: steps the engine by the real time the last frame took (at most
+    // k_MaxFrameSeconds, so a stall does not make everything jump) and shows it.
+    void StepFrame();
+    // Runs frames until the engine is asked to quit (the window was closed) or `frames`
+    // frames ran.
+    void Run(std::uint64_t frames);
 
     SdlEventPump& Events() { return *_events; }
     SdlWindowRenderer& Renderer() { return *_renderer; }
@@ -40,6 +44,9 @@ private:
     std::unique_ptr<SdlAudioOutput> _audio;
     SdlMicrophone* _microphone = nullptr;  // owned by the Microphone front
     int _microphoneToken = 0;
+    bool _synchronisedPresent = false;
+    std::uint64_t _lastCounter = 0;
+    double _delta;
 };
 
 }  // namespace engine

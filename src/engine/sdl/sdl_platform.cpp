@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/engine.hpp"
@@ -40,6 +41,9 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         return nullptr;
     }
     SDL_SetRenderDrawBlendMode(platform->_renderer, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info{};
+    SDL_GetRendererInfo(platform->_renderer, &info);
+    Log::Info(std::string("Window renderer: ") + info.name + " (" + SDL_GetCurrentVideoDriver() + ")");
 
     if (!options.dataPath.empty()) {
         platform->_dataPath = options.dataPath;
@@ -68,9 +72,12 @@ Vec2 SdlPlatform::ScreenSize() const {
 }
 
 Rect SdlPlatform::SafeArea() const {
+    // Insets larger than a (resized) window leave an empty area, never a negative one.
     Vec2 size = ScreenSize();
-    return {_options.insetLeft, _options.insetBottom, size.x - _options.insetLeft - _options.insetRight,
-            size.y - _options.insetTop - _options.insetBottom};
+    float left = std::min(_options.insetLeft, size.x);
+    float bottom = std::min(_options.insetBottom, size.y);
+    return {left, bottom, std::max(size.x - left - _options.insetRight, 0.0f),
+            std::max(size.y - bottom - _options.insetTop, 0.0f)};
 }
 
 void SdlPlatform::SetKeepAwake(bool keepAwake) {
