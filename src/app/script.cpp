@@ -115,6 +115,9 @@ std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
     ScriptStep step;
     step.kind = type->kind;
     step.source = object.dump();
+    Json masked = object;
+    if (masked.contains("text")) masked["text"] = "***";
+    step.maskedSource = masked.dump();
     if (step.kind == Kind::WaitForScene || step.kind == Kind::WaitForText) step.seconds = ScriptStep::k_DefaultTimeout;
 
     auto known = [&](const std::string& name) {

@@ -27,7 +27,8 @@ struct ScriptStep {
     };
 
     Kind kind = Kind::Wait;
-    std::string source;  // the step as written, compact, for messages
+    std::string source;        // the step as written, compact, for messages
+    std::string maskedSource;  // the same with the typed text hidden, for password fields
     std::string path;
     std::string text;
     int index = -1;         // Choose by index when not negative

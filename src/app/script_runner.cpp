@@ -13,6 +13,7 @@
 #include "engine/platform.hpp"
 #include "engine/routine.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/ui_driver.hpp"
 
@@ -84,15 +85,24 @@ private:
     engine::Routine PlayAll() {
         for (_current = 0; _current < _steps.size(); ++_current) {
             const ScriptStep& step = _steps[_current];
-            engine::Log::Info("Script step " + Numbered() + ": " + step.source);
+            const std::string& shown = Shown(step);
+            engine::Log::Info("Script step " + Numbered() + ": " + shown);
             _error.clear();
             co_await Play(step);
             if (!_error.empty()) {
-                _failure = "Script step " + Numbered() + " failed: " + step.source + ": " + _error;
+                _failure = "Script step " + Numbered() + " failed: " + shown + ": " + _error;
                 break;
             }
         }
         _finished = true;
+    }
+
+    // The step as the log shows it: what is typed into a password field stays out of it.
+    static const std::string& Shown(const ScriptStep& step) {
+        if (step.kind != Kind::Type) return step.source;
+        const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(step.path);
+        const auto* field = object ? object->GetComponent<engine::InputField>() : nullptr;
+        return field && field->ContentType() == engine::InputContentType::Password ? step.maskedSource : step.source;
     }
 
     std::string Numbered() const { return std::to_string(_current + 1) + " of " + std::to_string(_steps.size()); }

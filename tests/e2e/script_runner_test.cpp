@@ -43,6 +43,7 @@ TEST_F(ScriptRunnerTest, AScriptDrivingEveryKindOfControlPassesAndExitsZero) {
         {"type": "type", "path": "Canvas/Code", "text": "ÑÚ12"},
         {"type": "endEdit", "path": "Canvas/Code"},
         {"type": "expectText", "path": "Canvas/Code", "text": "abÑÚ12"},
+        {"type": "type", "path": "Canvas/Secret", "text": "clave-secreta"},
         {"type": "choose", "path": "Canvas/Choice", "option": "Tres"},
         {"type": "expectText", "path": "Canvas/Choice/Caption", "text": "Tres"},
         {"type": "choose", "path": "Canvas/Choice", "index": 0},
@@ -58,7 +59,9 @@ TEST_F(ScriptRunnerTest, AScriptDrivingEveryKindOfControlPassesAndExitsZero) {
         {"type": "screenshot", "file": ")" + shot + R"("}
     ])");
     EXPECT_EQ(run.exitCode, 0) << run.output;
-    EXPECT_NE(run.output.find("Script passed: 18 steps"), std::string::npos) << run.output;
+    EXPECT_NE(run.output.find("Script passed: 19 steps"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("clave-secreta"), std::string::npos) << "a password reached the log";
+    EXPECT_NE(run.output.find(R"({"type":"type","path":"Canvas/Secret","text":"***"})"), std::string::npos);
     EXPECT_EQ(ReadFile(shot).substr(0, 3), "\xFF\xD8\xFF") << "the screenshot is not a JPEG file";
 }
 
