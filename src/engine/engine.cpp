@@ -284,7 +284,7 @@ void Engine::NotifyApplicationFocus(bool hasFocus) {
 void Engine::MarkDestroyRequested(GameObject& object) {
     object._destroyRequested = true;
     for (auto& c : object.Components()) c->_destroyRequested = true;
-    for (auto& child : object.Children()) MarkDestroyRequested(*child);
+    for (auto& node : object.Children()) MarkDestroyRequested(*node);
 }
 
 void Destroy(GameObject& object) { Engine::Instance().Destroy(object); }

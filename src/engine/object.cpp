@@ -41,11 +41,11 @@ GameObject::~GameObject() {
 }
 
 GameObject& GameObject::CreateChild(std::string name) {
-    auto child = std::make_unique<GameObject>(std::move(name));
-    GameObject& ref = *child;
+    auto node = std::make_unique<GameObject>(std::move(name));
+    GameObject& ref = *node;
     ref._parent = this;
     ref._scene = _scene;
-    _children.push_back(std::move(child));
+    _children.push_back(std::move(node));
     return ref;
 }
 
@@ -86,9 +86,9 @@ GameObject* GameObject::FindChild(std::string_view path) const {
         auto slash = path.find('/');
         std::string_view name = path.substr(0, slash);
         const GameObject* next = nullptr;
-        for (const auto& child : current->_children)
-            if (child->_name == name && !child->IsDestroyRequested()) {
-                next = child.get();
+        for (const auto& node : current->_children)
+            if (node->_name == name && !node->IsDestroyRequested()) {
+                next = node.get();
                 break;
             }
         current = next;
@@ -143,7 +143,7 @@ Component& GameObject::AddComponent(std::unique_ptr<Component> component) {
 
 void GameObject::SetSceneRecursive(Scene* scene) {
     _scene = scene;
-    for (auto& child : _children) child->SetSceneRecursive(scene);
+    for (auto& node : _children) node->SetSceneRecursive(scene);
 }
 
 }  // namespace engine

@@ -181,8 +181,8 @@ public:
     T* GetComponentInChildren(bool includeInactive = false) const {
         if (includeInactive || ActiveInHierarchy())
             if (auto* t = GetComponent<T>()) return t;
-        for (const auto& child : _children)
-            if (auto* t = child->GetComponentInChildren<T>(includeInactive)) return t;
+        for (const auto& node : _children)
+            if (auto* t = node->GetComponentInChildren<T>(includeInactive)) return t;
         return nullptr;
     }
     template <class T>
@@ -201,7 +201,7 @@ private:
     void CollectInChildren(std::vector<T*>& found, bool includeInactive) const {
         if (includeInactive || ActiveInHierarchy())
             for (auto* t : GetComponents<T>()) found.push_back(t);
-        for (const auto& child : _children) child->CollectInChildren(found, includeInactive);
+        for (const auto& node : _children) node->CollectInChildren(found, includeInactive);
     }
     void SetSceneRecursive(Scene* scene);
     // Delivers OnEnable/OnDisable (and first Awake) to match the hierarchy's state.

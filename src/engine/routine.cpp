@@ -8,8 +8,8 @@ namespace engine {
 namespace detail {
 namespace {
 
-// Whether a wait is over at this phase of the frame. A child wait is decided by the
-// child itself, stepped separately.
+// Whether a wait is over at this phase of the frame. A wait on a nested routine is decided
+// by that routine itself, stepped separately.
 bool WaitIsOver(const Wait& wait, RoutinePhase phase) {
     return std::visit(
         [phase](const auto& w) -> bool {
@@ -37,10 +37,10 @@ bool WaitIsOver(const Wait& wait, RoutinePhase phase) {
 bool StepChain(std::coroutine_handle<RoutinePromise> handle, RoutinePhase phase) {
     auto& promise = handle.promise();
     if (promise.done) return true;
-    if (auto* child = std::get_if<WaitChild>(&promise.wait)) {
-        auto childHandle = std::coroutine_handle<RoutinePromise>::from_address(child->child.address());
-        if (!StepChain(childHandle, phase)) return false;
-        // The child finished: the parent goes on in the same step.
+    if (auto* nested = std::get_if<WaitNested>(&promise.wait)) {
+        auto nestedHandle = std::coroutine_handle<RoutinePromise>::from_address(nested->inner.address());
+        if (!StepChain(nestedHandle, phase)) return false;
+        // The nested routine finished: the outer one goes on in the same step.
     } else if (!WaitIsOver(promise.wait, phase)) {
         return false;
     }
@@ -53,13 +53,13 @@ bool StepChain(std::coroutine_handle<RoutinePromise> handle, RoutinePhase phase)
 
 void WaitAwaiter::await_suspend(std::coroutine_handle<>) noexcept { promise->wait = std::move(wait); }
 
-bool ChildAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
-    if (!child.Valid()) return false;
-    Routine::Handle handle = child.Release();
-    child = Routine(handle);
-    handle.resume();  // the child runs synchronously until its first wait
+bool NestedAwaiter::await_suspend(std::coroutine_handle<>) noexcept {
+    if (!inner.Valid()) return false;
+    Routine::Handle handle = inner.Release();
+    inner = Routine(handle);
+    handle.resume();  // the nested routine runs synchronously until its first wait
     if (handle.promise().done) return false;
-    promise->wait = WaitChild{handle};
+    promise->wait = WaitNested{handle};
     return true;
 }
 
@@ -91,7 +91,7 @@ WaitAwaiter RoutinePromise::await_transform(EndOfFrame) {
     return {this, WaitEndOfFrame{frame}};
 }
 WaitAwaiter RoutinePromise::await_transform(WaitUntil w) { return {this, WaitCondition{std::move(w.condition)}}; }
-ChildAwaiter RoutinePromise::await_transform(Routine&& child) { return {this, std::move(child)}; }
+NestedAwaiter RoutinePromise::await_transform(Routine&& inner) { return {this, std::move(inner)}; }
 
 }  // namespace detail
 

@@ -36,7 +36,7 @@ struct RoutinePromise;
 
 // A coroutine that runs over several frames. Created suspended; it starts when handed
 // to Behaviour::StartRoutine (runs synchronously until its first wait) or when another
-// routine co_awaits it (the parent resumes when the child has finished).
+// routine co_awaits it (the outer routine resumes when the nested one has finished).
 class Routine {
 public:
     using promise_type = detail::RoutinePromise;
@@ -83,10 +83,10 @@ struct WaitEndOfFrame {
 struct WaitCondition {
     std::function<bool()> condition;
 };
-struct WaitChild {
-    std::coroutine_handle<> child;
+struct WaitNested {
+    std::coroutine_handle<> inner;
 };
-using Wait = std::variant<std::monostate, WaitSeconds, WaitFrame, WaitEndOfFrame, WaitCondition, WaitChild>;
+using Wait = std::variant<std::monostate, WaitSeconds, WaitFrame, WaitEndOfFrame, WaitCondition, WaitNested>;
 
 struct RoutinePromise;
 
@@ -99,11 +99,11 @@ struct WaitAwaiter {
     void await_resume() const noexcept {}
 };
 
-// Owns the child for as long as the parent waits on it: destroying the parent's frame
-// destroys the child too.
-struct ChildAwaiter {
+// Owns the nested routine for as long as the outer one waits on it: destroying the
+// outer frame destroys the nested one too.
+struct NestedAwaiter {
     RoutinePromise* promise;
-    Routine child;
+    Routine inner;
     bool await_ready() const noexcept { return false; }
     bool await_suspend(std::coroutine_handle<>) noexcept;
     void await_resume() const noexcept {}
@@ -127,7 +127,7 @@ struct RoutinePromise {
     WaitAwaiter await_transform(NextFrame);
     WaitAwaiter await_transform(EndOfFrame);
     WaitAwaiter await_transform(WaitUntil w);
-    ChildAwaiter await_transform(Routine&& child);
+    NestedAwaiter await_transform(Routine&& inner);
 };
 
 }  // namespace detail

@@ -65,8 +65,8 @@ GameObject* ObjectBuilder::Build(const Value& description, const std::string& lo
         if (!children->IsArray()) {
             Report(here + "/children", std::string("expected a list of objects, got ") + children->KindName());
         } else {
-            for (const Value& child : children->AsArray())
-                Build(child, here, [&object](const std::string& childName) -> GameObject& {
+            for (const Value& node : children->AsArray())
+                Build(node, here, [&object](const std::string& childName) -> GameObject& {
                     return object.CreateChild(childName);
                 });
         }

@@ -96,7 +96,7 @@ void UiSystem::Collect(const GameObject& object, const Rect& parentRect, float s
     Rect screenRect{rect.x * scale, rect.y * scale, rect.width * scale, rect.height * scale};
     for (Graphic* graphic : object.GetComponents<Graphic>())
         if (graphic->Enabled()) elements.push_back({graphic, nullptr, screenRect, scale});
-    for (const auto& child : object.Children()) Collect(*child, rect, scale, false, elements);
+    for (const auto& node : object.Children()) Collect(*node, rect, scale, false, elements);
     for (Selectable* selectable : object.GetComponents<Selectable>())
         if (selectable->Enabled()) elements.push_back({nullptr, selectable, screenRect, scale});
 }
