@@ -114,6 +114,7 @@ bool OptionParser::CheckCombination(const AppOptions& options, std::string& erro
     if (options.headless && options.frames == 0 && !scripted)
         return (error = "--headless needs --frames N or --script FILE", false);
     if (options.realtime && !scripted) return (error = "--realtime needs --script FILE", false);
+    if (options.offline && !options.headless) return (error = "--offline needs --headless", false);
     return true;
 }
 

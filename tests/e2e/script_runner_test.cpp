@@ -142,6 +142,7 @@ TEST_F(ScriptRunnerTest, ScriptOptionsThatDoNotFitTogetherAreUsageErrors) {
         {{"--headless", "--realtime", "--frames", "3"}, "--realtime needs --script FILE"},
         {{"--headless", "--frames", "3", "--script", "x.json"}, "--frames and --script exclude each other"},
         {{"--headless"}, "--headless needs --frames N or --script FILE"},
+        {{"--offline", "--frames", "3"}, "--offline needs --headless"},
     };
     for (const auto& [arguments, message] : cases) {
         AppRun run = RunSemilla(arguments);
