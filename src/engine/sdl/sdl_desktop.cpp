@@ -13,7 +13,7 @@
 
 namespace engine {
 namespace {
-// Without a synchronised present, frames are paced to about this rate.
+// Frames come at most this often.
 constexpr double k_PacedFrameSeconds = 1.0 / 60.0;
 }  // namespace
 
@@ -25,9 +25,6 @@ SdlDesktop::SdlDesktop(Engine& engine, SdlPlatform& platform)
       _audio(SdlAudioOutput::Open()),
       _lastCounter(SDL_GetPerformanceCounter()),
       _delta(k_PacedFrameSeconds) {
-    SDL_RendererInfo info{};
-    SDL_GetRendererInfo(platform.Renderer(), &info);
-    _synchronisedPresent = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     if (auto microphone = SdlMicrophone::Create()) {
         _microphone = microphone.get();
         Microphone::SetBackend(std::move(microphone));
@@ -46,10 +43,10 @@ void SdlDesktop::StepFrame() {
     _engine.Step(_delta);
     _renderer->Present();
     const auto frequency = static_cast<double>(SDL_GetPerformanceFrequency());
-    if (!_synchronisedPresent) {
-        double spent = static_cast<double>(SDL_GetPerformanceCounter() - _lastCounter) / frequency;
-        if (spent < k_PacedFrameSeconds) SDL_Delay(static_cast<Uint32>((k_PacedFrameSeconds - spent) * 1000));
-    }
+    // A present asked to wait for the display may not (offscreen, a virtual display), so
+    // frames are always paced: the app needs no more than this, and the CPU stays free.
+    double spent = static_cast<double>(SDL_GetPerformanceCounter() - _lastCounter) / frequency;
+    if (spent < k_PacedFrameSeconds) SDL_Delay(static_cast<Uint32>((k_PacedFrameSeconds - spent) * 1000));
     Uint64 now = SDL_GetPerformanceCounter();
     _delta = std::min(static_cast<double>(now - _lastCounter) / frequency, k_MaxFrameSeconds);
     _lastCounter = now;

@@ -44,7 +44,6 @@ private:
     std::unique_ptr<SdlAudioOutput> _audio;
     SdlMicrophone* _microphone = nullptr;  // owned by the Microphone front
     int _microphoneToken = 0;
-    bool _synchronisedPresent = false;
     std::uint64_t _lastCounter = 0;
     double _delta;
 };
