@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <optional>
+#include <cstdint>
 #include <cstdio>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
 
 #include "engine/camera.hpp"
 #include "engine/engine.hpp"
@@ -71,7 +74,7 @@ bool ScreenPointOf(const engine::GameObject& object, Vec2& point, std::string& e
 // step is a routine; the first failure ends the play.
 class ScriptPlayer : public engine::Behaviour {
 public:
-    explicit ScriptPlayer(const std::vector<ScriptStep>& steps) : _steps(steps) {}
+    explicit ScriptPlayer(std::vector<ScriptStep> steps) : _steps(std::move(steps)) {}
 
     bool Finished() const { return _finished; }
     bool Passed() const { return _finished && _failure.empty(); }
@@ -238,7 +241,7 @@ private:
         else if (match != Match::Shown) _error = "after " + Seconds(step.seconds) + ": " + problem;
     }
 
-    const std::vector<ScriptStep>& _steps;
+    const std::vector<ScriptStep> _steps;
     std::size_t _current = 0;
     std::string _error;    // of the step being played
     std::string _failure;  // of the whole play
