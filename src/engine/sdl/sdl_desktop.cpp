@@ -19,7 +19,6 @@ constexpr double k_PacedFrameSeconds = 1.0 / 60.0;
 
 SdlDesktop::SdlDesktop(Engine& engine, SdlPlatform& platform)
     : _engine(engine),
-      _platform(platform),
       _events(std::make_unique<SdlEventPump>(engine, platform)),
       _renderer(std::make_unique<SdlWindowRenderer>(engine, platform)),
       _audio(SdlAudioOutput::Open()),

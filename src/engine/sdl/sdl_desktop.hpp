@@ -33,12 +33,10 @@ public:
     // frames ran.
     void Run(std::uint64_t frames);
 
-    SdlEventPump& Events() { return *_events; }
     SdlWindowRenderer& Renderer() { return *_renderer; }
 
 private:
     Engine& _engine;
-    SdlPlatform& _platform;
     std::unique_ptr<SdlEventPump> _events;
     std::unique_ptr<SdlWindowRenderer> _renderer;
     std::unique_ptr<SdlAudioOutput> _audio;

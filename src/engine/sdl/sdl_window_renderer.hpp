@@ -11,6 +11,9 @@ class SdlRenderTarget;
 
 // Draws every frame into the window at the engine's render stage: the scene, the
 // playing video full screen behind the UI, then the UI. Present() shows the frame.
+// The video is a scene-renderer overlay added when this is made; make it before any
+// canvas exists (the app does, before the first scene), so that the UI's overlay,
+// added with the first canvas, is drawn over it.
 // Installs the platform's screen capture: the scene is drawn as it stands and read back
 // into a JPEG, so a capture made at the end of a frame shows that frame.
 class SdlWindowRenderer {
