@@ -65,6 +65,22 @@ TEST_F(ScriptRunnerTest, AScriptDrivingEveryKindOfControlPassesAndExitsZero) {
     EXPECT_EQ(ReadFile(shot).substr(0, 3), "\xFF\xD8\xFF") << "the screenshot is not a JPEG file";
 }
 
+TEST_F(ScriptRunnerTest, AScriptPlaysInTheWindowAsHeadless) {
+    const std::string shot = (_dir / "window.jpg").string();
+    const auto script = _dir / "window.json";
+    WriteFile(script, R"([{"type": "waitForScene", "scene": "Form", "timeout": 2},
+        {"type": "type", "path": "Canvas/Code", "text": "ventana"},
+        {"type": "choose", "path": "Canvas/Choice", "option": "Dos"},
+        {"type": "hold", "path": "Canvas/Choice", "seconds": 0.2},
+        {"type": "expectText", "path": "Canvas/Code", "text": "ventana"},
+        {"type": "screenshot", "file": ")" + shot + R"("}])");
+    AppRun run = RunSemilla({"--script", script.string(), "--data-dir", (_dir / "data").string(), "--content",
+                             SEMILLA_E2E_FIXTURES "/content", "--scene", "Form"});
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_NE(run.output.find("in a window"), std::string::npos) << run.output;
+    EXPECT_EQ(ReadFile(shot).substr(0, 3), "\xFF\xD8\xFF") << "the screenshot is not a JPEG file";
+}
+
 TEST_F(ScriptRunnerTest, AScriptPlaysAtTheWallClocksPaceWhenAsked) {
     AppRun run = Play(R"([{"type": "wait", "seconds": 0.1}, {"type": "expectText", "path": "Canvas/Title",
                           "contains": "prueba"}])",
