@@ -1,9 +1,4 @@
-#include <turbojpeg.h>
-
 #include <cstdint>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +9,7 @@
 #include "engine/render_target.hpp"
 #include "engine/scene_renderer.hpp"
 #include "engine/sprite_renderer.hpp"
+#include "support/captured_image.hpp"
 #include "support/headless_fixture.hpp"
 
 namespace {
@@ -21,47 +17,10 @@ namespace {
 using engine::Color;
 using engine::Vec2;
 
-struct Rgb {
-    int r, g, b;
-};
+using testing_support::Near;
+using testing_support::Rgb;
+using Image = testing_support::CapturedImage;
 
-// A decoded capture; pixels addressed with the origin bottom-left, as on the screen.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    Rgb At(int x, int y) const {
-        std::size_t i = (static_cast<std::size_t>(height - 1 - y) * width + x) * 3;
-        return {rgb[i], rgb[i + 1], rgb[i + 2]};
-    }
-};
-
-bool Decode(const std::string& path, Image& image) {
-    std::ifstream file(path, std::ios::binary);
-    std::vector<unsigned char> jpeg((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-    if (jpeg.empty()) return false;
-    tjhandle decompressor = tjInitDecompress();
-    int subsampling = 0, colorspace = 0;
-    bool ok = tjDecompressHeader3(decompressor, jpeg.data(), jpeg.size(), &image.width, &image.height, &subsampling,
-                                  &colorspace) == 0;
-    if (ok) {
-        image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
-        ok = tjDecompress2(decompressor, jpeg.data(), jpeg.size(), image.rgb.data(), image.width, 0, image.height,
-                           TJPF_RGB, 0) == 0;
-    }
-    tjDestroy(decompressor);
-    return ok;
-}
-
-// JPEG is lossy: colours are compared with a tolerance.
-testing::AssertionResult Near(Rgb actual, Rgb expected) {
-    if (std::abs(actual.r - expected.r) <= 24 && std::abs(actual.g - expected.g) <= 24 &&
-        std::abs(actual.b - expected.b) <= 24)
-        return testing::AssertionSuccess();
-    return testing::AssertionFailure() << "got (" << actual.r << ", " << actual.g << ", " << actual.b << "), expected ("
-                                       << expected.r << ", " << expected.g << ", " << expected.b << ")";
-}
 
 const Rgb k_Background{51, 102, 204};
 const Rgb k_Red{255, 0, 0};
@@ -109,7 +68,7 @@ protected:
         Image image;
         std::string path = (DataDir() / "capture.jpeg").string();
         EXPECT_TRUE(engine::Platform::Get().CaptureScreen(path));
-        EXPECT_TRUE(Decode(path, image));
+        EXPECT_TRUE(Image::Decode(path, image));
         return image;
     }
 

@@ -12,26 +12,14 @@
 #include "engine/sdl/sdl_desktop.hpp"
 #include "engine/sdl/sdl_platform.hpp"
 #include "engine/sdl/sdl_window_renderer.hpp"
+#include "support/captured_image.hpp"
 #include "support/temp_dir.hpp"
 
 namespace sdl_test {
 
-struct Rgb {
-    int r, g, b;
-};
-
-// A decoded JPEG; pixels addressed with the origin bottom-left, as on the screen.
-struct Image {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> rgb;
-
-    Rgb At(int x, int y) const;
-    static bool Decode(const std::string& path, Image& image);
-};
-
-// JPEG is lossy: colours are compared with a tolerance.
-testing::AssertionResult Near(Rgb actual, Rgb expected);
+using testing_support::Near;
+using testing_support::Rgb;
+using Image = testing_support::CapturedImage;
 
 // The desktop backend over a real SDL window of 320×200 pixels (the offscreen video
 // driver in CTest), with an engine stepped by hand at 1/60 s.
