@@ -1,5 +1,6 @@
 #include "core/json_text.hpp"
 
+#include <array>
 #include <charconv>
 
 namespace semilla {
@@ -24,6 +25,14 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
     return length;
 }
 
+// Bytes that are copied as they are: printable ASCII but the quotation mark and the
+// reverse solidus.
+constexpr std::array<bool, 256> k_Plain = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+}();
+
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view text) {
@@ -33,7 +42,7 @@ void AppendJsonString(std::string& out, std::string_view text) {
     auto flushPlain = [&](std::size_t end) { out.append(text.data() + plainStart, end - plainStart); };
     for (std::size_t i = 0; i < text.size();) {
         unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c != '"' && c != '\\' && c < 0x80) {
+        if (k_Plain[c]) {
             ++i;
             continue;
         }
