@@ -23,12 +23,18 @@ std::optional<Container> ReadAll(const std::string& path, std::string& error) {
         error = fs::exists(path, ec) ? "cannot open " + path : "file not found: " + path;
         return std::nullopt;
     }
-    Container data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
+    // The stream library reports some read errors (an I/O error from the disk) by throwing.
+    try {
+        Container data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (in.bad()) {
+            error = "cannot read " + path;
+            return std::nullopt;
+        }
+        return data;
+    } catch (const std::ios_base::failure& e) {
+        error = "cannot read " + path + ": " + e.what();
         return std::nullopt;
     }
-    return data;
 }
 }  // namespace
 

@@ -48,4 +48,13 @@ TEST(FilesTest, WritesReadsAndDeletes) {
     EXPECT_TRUE(Files::CreateDirectories((dir / "a" / "b").string(), error));
 }
 
+// Reading a folder opens fine and then fails with EISDIR, which the stream library
+// reports by throwing; the helper must turn that into an error instead.
+TEST(FilesTest, AReadErrorIsReportedNotThrown) {
+    testing_support::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(Files::ReadAllBytes(dir.Str(), error));
+    EXPECT_FALSE(error.empty());
+}
+
 }  // namespace
