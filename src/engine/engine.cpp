@@ -24,7 +24,12 @@ Engine::Engine(Platform& platform) : _platform(platform) {
 }
 
 Engine::~Engine() {
-    // Tear the scenes down while the engine is still reachable, so behaviours unregister.
+    // Every object goes as a destroy would take it (OnDisable, OnDestroy), while the engine
+    // is still reachable, so behaviours release what they hold and singletons clear.
+    for (Scene* scene : {_scenes._active.get(), _scenes._persistent.get()}) {
+        auto& roots = scene->_roots;
+        for (int guard = 0; !roots.empty() && guard < 100000; ++guard) DestroyNow(*roots.back());
+    }
     _scenes._active.reset();
     _scenes._persistent.reset();
     _behaviours.clear();

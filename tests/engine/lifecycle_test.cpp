@@ -144,6 +144,23 @@ TEST_F(LifecycleTest, LoadingAnUnknownSceneKeepsTheCurrentOne) {
     EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "\"Missing\" could not be loaded"));
 }
 
+TEST(EngineShutdownTest, EndingTheEngineDisablesAndDestroysEveryObject) {
+    std::vector<std::string> calls;
+    g_calls = &calls;
+    {
+        testing_support::TempDir dir;
+        engine::HeadlessPlatform platform(dir.Str());
+        engine::Engine engine(platform);
+        auto& kept = engine.Scenes().ActiveScene().CreateObject("Kept");
+        kept.AddComponent<Recorder>();
+        engine.Scenes().DontDestroyOnLoad(kept);
+        engine.Scenes().ActiveScene().CreateObject("Plain").AddComponent<Recorder>();
+        calls.clear();
+    }
+    g_calls = nullptr;
+    EXPECT_EQ(calls, (std::vector<std::string>{"Plain.OnDisable", "Plain.OnDestroy", "Kept.OnDisable", "Kept.OnDestroy"}));
+}
+
 TEST_F(LifecycleTest, TimeScaleScalesDeltaButNotRealtime) {
     GetEngine().SetTimeScale(2.0f);
     StepFrames(60);
