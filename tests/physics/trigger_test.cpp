@@ -25,7 +25,13 @@ private:
     }
 };
 
-class TriggerTest : public testing_support::HeadlessTest {
+// Outlives the engine (a base is destroyed after the classes built on it), so the exits
+// reported while the engine shuts down have somewhere to go.
+struct EventLog {
+    std::vector<std::string> events;
+};
+
+class TriggerTest : protected EventLog, public testing_support::HeadlessTest {
 protected:
     GameObject& Body(const std::string& name, Vec2 position, bool trigger) {
         GameObject& object = CreateObject(name);
@@ -41,8 +47,6 @@ protected:
         StepFrames(1);
         return std::exchange(events, {});
     }
-
-    std::vector<std::string> events;
 };
 
 using Events = std::vector<std::string>;
