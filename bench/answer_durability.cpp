@@ -205,6 +205,8 @@ BENCHMARK(BM_DurableVsRawPaired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
 // Prints as usual and keeps the ratio of each paired run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes, so the last line starts with "RATIO" for whoever reads it.
+    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Iteration && run.counters.count("ratio"))

@@ -104,6 +104,8 @@ BENCHMARK(BM_NlohmannBuildAndDump)->Unit(benchmark::kMicrosecond)->Repetitions(5
 // Prints as usual and keeps the median time of each benchmark.
 class MedianReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes, so the last line starts with "RATIO" for whoever reads it.
+    MedianReporter() : ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs)
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
