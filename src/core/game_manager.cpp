@@ -277,13 +277,7 @@ void GameManager::UpdateEvaluationSectionIndex() {
 void GameManager::CurrentSectionHasEnded() {
     if (!HasRunningEvaluation("CurrentSectionHasEnded")) return;
     UpdateEvaluationAssessment();
-    ++_currentEvaluationSectionIndex;
-    UpdateEvaluationSectionIndex();
-    if (static_cast<std::size_t>(_currentEvaluationSectionIndex) >= _currentEvaluationSectionsOrder->size()) {
-        EndEvaluation();
-        return;
-    }
-    GlobalData::CurrentSection = (*_currentEvaluationSectionsOrder)[static_cast<std::size_t>(_currentEvaluationSectionIndex)];
+    if (!AdvanceSection()) return;
     if (ThisSectionHasAVideo())
         _sceneNavigator.GoToVideoScene();
     else
@@ -313,17 +307,21 @@ void GameManager::VideoHasEnded() {
         EndEvaluation();
         return;
     }
-    if (section == Sections::StartVideo || section == Sections::EndVerbalVideo) {
-        ++_currentEvaluationSectionIndex;
-        UpdateEvaluationSectionIndex();
-        // Orders are checked at start-up, so a section follows; a resumed index may not.
-        if (static_cast<std::size_t>(_currentEvaluationSectionIndex) >= _currentEvaluationSectionsOrder->size()) {
-            EndEvaluation();
-            return;
-        }
-        GlobalData::CurrentSection = (*_currentEvaluationSectionsOrder)[static_cast<std::size_t>(_currentEvaluationSectionIndex)];
-    }
+    // Orders are checked at start-up, so a section follows a video step; a resumed index
+    // may still have reached the end.
+    if ((section == Sections::StartVideo || section == Sections::EndVerbalVideo) && !AdvanceSection()) return;
     _sceneNavigator.GoToSceneBySection(GlobalData::CurrentSection);
+}
+
+bool GameManager::AdvanceSection() {
+    ++_currentEvaluationSectionIndex;
+    UpdateEvaluationSectionIndex();
+    if (static_cast<std::size_t>(_currentEvaluationSectionIndex) >= _currentEvaluationSectionsOrder->size()) {
+        EndEvaluation();
+        return false;
+    }
+    GlobalData::CurrentSection = (*_currentEvaluationSectionsOrder)[static_cast<std::size_t>(_currentEvaluationSectionIndex)];
+    return true;
 }
 
 void GameManager::EndEvaluation() {

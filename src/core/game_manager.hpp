@@ -84,6 +84,9 @@ private:
     void RejectUnplayableOrders();
     // True when the flow has an evaluation and an order to walk; logs the caller otherwise.
     bool HasRunningEvaluation(const char* operation) const;
+    // Moves to the next step of the order and stores the index; ends the evaluation and
+    // returns false when the order is done.
+    bool AdvanceSection();
     DBHandler* Db() const;
 
     engine::Ref<WebRequestManager> _webRequestManager;
