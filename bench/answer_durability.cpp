@@ -22,14 +22,15 @@
 #include <string>
 #include <vector>
 
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "engine/engine.hpp"
+#include "app/components.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/headless/headless_platform.hpp"
-#include "engine/key_store.hpp"
-#include "engine/log.hpp"
-#include "engine/registry.hpp"
-#include "engine/sql.hpp"
+#include "engine/io/key_store.hpp"
+#include "engine/io/sql.hpp"
+#include "flow/game_manager.hpp"
+#include "model/global_data.hpp"
 #include "storage/db_handler.hpp"
 
 namespace {
@@ -51,11 +52,11 @@ public:
     }
 };
 
-void SetReference(engine::Component& component, const std::string& field, const std::string& path) {
+void SetTextField(engine::Component& component, const std::string& field, const std::string& text) {
     const auto* type = engine::ComponentRegistry::Get().Find(std::type_index(typeid(component)));
     ImmediateContext context;
     std::string error;
-    type->FindField(field)->decode(component, engine::Value(path), context, error);
+    type->FindField(field)->decode(component, engine::Value(text), context, error);
 }
 
 // A headless engine with the persistent manager root and a running complete evaluation.
@@ -64,11 +65,11 @@ public:
     explicit EvaluationRig(const std::string& folder) : _platform(folder), _engine(_platform) {
         _engine.BeginDeferAwake();
         auto& root = _engine.Scenes().ActiveScene().CreateObject("Managers");
-        root.AddComponent<engine::SqlConnection>();
+        SetTextField(root.AddComponent<engine::SqlConnection>(), "_databaseName", "semilla.db");
         auto& db = root.AddComponent<semilla::DBHandler>();
         _manager = &root.AddComponent<semilla::GameManager>();
-        SetReference(db, "_dbManager", "Managers");
-        SetReference(*_manager, "_dbHandler", "Managers");
+        SetTextField(db, "_dbManager", "Managers");
+        SetTextField(*_manager, "_dbHandler", "Managers");
         _engine.EndDeferAwake();
         semilla::GlobalData::Session = semilla::SessionData(1, "Bench", "bench@example.org", "morvel", "t");
         _manager->CreateNewEvaluation("BENCH", "2019-1-1", "Niña Banco", "Escuela", "Femenino", "Kinder");
@@ -228,6 +229,7 @@ int main(int argc, char** argv) {
             args.push_back(argv[i]);
     }
     int count = static_cast<int>(args.size());
+    semilla::RegisterAppComponents();
     engine::Log::AddSink([](engine::LogLevel level, std::string_view message) {
         if (level != engine::LogLevel::Info) std::fprintf(stderr, "%s: %.*s\n", engine::LogLevelName(level),
                                                           static_cast<int>(message.size()), message.data());

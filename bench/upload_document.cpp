@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "core/evaluation.hpp"
-#include "engine/files.hpp"
+#include "engine/io/files.hpp"
+#include "model/evaluation.hpp"
 #include "net/evaluation_to_json.hpp"
 
 namespace {

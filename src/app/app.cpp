@@ -9,11 +9,13 @@
 #include <optional>
 
 #include "app/app_log.hpp"
+#include "app/components.hpp"
 #include "app/script_runner.hpp"
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/headless/headless_platform.hpp"
 #include "engine/headless/software_renderer.hpp"
-#include "engine/log.hpp"
+#include "engine/render/sdl_render_target.hpp"
 #include "engine/scene_data/content_check.hpp"
 #include "engine/scene_data/field_overrides.hpp"
 #include "engine/scene_data/scene_loader.hpp"
@@ -40,6 +42,8 @@ int App::Main(const std::vector<std::string>& args) {
         std::fputs(parser.Usage().c_str(), stdout);
         return k_ExitOk;
     }
+    RegisterAppComponents();
+    engine::SdlRenderTarget::SetFontFolder(options.contentDir + "/fonts");
     if (options.checkContent) return CheckContent(options);
     return Run(options);
 }
@@ -104,6 +108,7 @@ bool App::FirstSceneOpened(engine::Engine& engine, const AppOptions& options) {
 int App::RunHeadless(const AppOptions& options, const std::string& dataDir, engine::SceneLoader& loader,
                      std::optional<std::vector<ScriptStep>> script) {
     engine::HeadlessPlatform platform(dataDir);
+    platform.SetApplicationVersion(SEMILLA_VERSION);
     platform.SetInternetReachable(!options.offline);
     const engine::Vec2 screen = platform.ScreenSize();
     const SafeAreaInsets& insets = options.insets;
@@ -146,6 +151,7 @@ int App::RunWindow(const AppOptions& options, const std::string& dataDir, engine
         engine::Log::Error("No window could be opened; --headless runs without one");
         return k_ExitFailure;
     }
+    platform->SetApplicationVersion(SEMILLA_VERSION);
     engine::Engine engine(*platform);
     engine::SdlDesktop desktop(engine, *platform);
     engine.Scenes().SetSource(loader.Source());

@@ -3,7 +3,7 @@
 #include <ctime>
 #include <filesystem>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace semilla {
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <utility>
 
-#include "engine/camera.hpp"
-#include "engine/engine.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
-#include "engine/platform.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/camera.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/platform.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/rect_transform.hpp"

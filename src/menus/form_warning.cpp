@@ -1,6 +1,6 @@
 #include "menus/form_warning.hpp"
 
-#include "engine/platform.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/text.hpp"
 
 namespace semilla {

@@ -1,15 +1,13 @@
 #include "menus/log_in_controller.hpp"
 
-#include "core/game_manager.hpp"
-#include "engine/http.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/http.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
+#include "flow/game_manager.hpp"
 #include "menus/form_warning.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(LogInController);
 
 namespace {
 

@@ -2,19 +2,17 @@
 
 #include <chrono>
 
-#include "core/evaluation.hpp"
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/dropdown.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
+#include "flow/game_manager.hpp"
 #include "menus/form_warning.hpp"
+#include "model/evaluation.hpp"
+#include "model/global_data.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(MainMenuController);
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/evaluations_data.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "model/evaluations_data.hpp"
 
 namespace engine {
 class Button;

@@ -1,10 +1,8 @@
 #include "menus/select_evaluation_type_controller.hpp"
 
-#include "core/game_manager.hpp"
+#include "flow/game_manager.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(SelectEvaluationTypeController);
 
 void SelectEvaluationTypeController::Describe(engine::TypeBuilder<SelectEvaluationTypeController>& type) {
     type.Operation("StartFullEvaluation", &SelectEvaluationTypeController::StartFullEvaluation)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/sections.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "model/sections.hpp"
 
 namespace semilla {
 

@@ -1,13 +1,11 @@
 #include "menus/uppercase_input_field.hpp"
 
-#include "engine/log.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/input_field.hpp"
-#include "menus/culture_text.hpp"
+#include "model/culture_text.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(UppercaseInputField);
 
 void UppercaseInputField::Awake() {
     _inputfield = engine::Ref<engine::InputField>(GetGameObject().GetComponent<engine::InputField>());

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 
 namespace engine {
 class InputField;

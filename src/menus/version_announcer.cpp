@@ -1,13 +1,11 @@
 #include "menus/version_announcer.hpp"
 
-#include "engine/log.hpp"
-#include "engine/platform.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/text.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(VersionAnnouncer);
 
 void VersionAnnouncer::Start() {
     _versionText = engine::Ref<engine::Text>(GetGameObject().GetComponent<engine::Text>());

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/object.hpp"
+#include "engine/core/object.hpp"
 
 namespace engine {
 class Text;

@@ -3,8 +3,8 @@
 #include <chrono>
 #include <cstdio>
 
-#include "core/json_text.hpp"
-#include "engine/files.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/json_text.hpp"
 
 namespace semilla {
 namespace {
@@ -14,7 +14,7 @@ void AppendTextMember(std::string& out, std::string_view key, std::string_view v
     out += '"';
     out += key;
     out += "\":";
-    AppendJsonString(out, value);
+    engine::AppendJsonString(out, value);
     out += ',';
 }
 
@@ -22,7 +22,7 @@ void AppendIntegerMember(std::string& out, std::string_view key, long long value
     out += '"';
     out += key;
     out += "\":";
-    AppendJsonInteger(out, value);
+    engine::AppendJsonInteger(out, value);
     out += ',';
 }
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/evaluation.hpp"
+#include "model/evaluation.hpp"
 
 namespace semilla {
 

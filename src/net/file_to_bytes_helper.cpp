@@ -2,8 +2,8 @@
 
 #include <exception>
 
-#include "engine/files.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/files.hpp"
 
 namespace semilla {
 

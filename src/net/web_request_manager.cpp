@@ -4,12 +4,10 @@
 #include <nlohmann/json.hpp>
 #include <utility>
 
-#include "core/answer_json.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
+#include "model/answer_json.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(WebRequestManager);
 
 namespace {
 

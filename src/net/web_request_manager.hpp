@@ -8,11 +8,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/evaluations_data.hpp"
-#include "engine/http.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+#include "engine/io/http.hpp"
+#include "model/evaluations_data.hpp"
 
 namespace semilla {
 

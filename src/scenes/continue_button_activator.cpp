@@ -1,10 +1,8 @@
 #include "scenes/continue_button_activator.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(ContinueButtonActivator);
 
 void ContinueButtonActivator::Describe(engine::TypeBuilder<ContinueButtonActivator>& type) {
     type.Field("_button", &ContinueButtonActivator::_button)

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
 
 namespace semilla {
 

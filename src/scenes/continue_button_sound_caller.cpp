@@ -4,8 +4,6 @@
 
 namespace semilla {
 
-ENGINE_REGISTER_COMPONENT(ContinueButtonSoundCaller);
-
 void ContinueButtonSoundCaller::Describe(engine::TypeBuilder<ContinueButtonSoundCaller>& type) {
     type.Operation("PlayContinueButtonSound", &ContinueButtonSoundCaller::PlayContinueButtonSound);
 }

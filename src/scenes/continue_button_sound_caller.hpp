@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace semilla {
 

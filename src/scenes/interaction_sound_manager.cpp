@@ -2,13 +2,11 @@
 
 #include <utility>
 
-#include "engine/audio_clip.hpp"
-#include "engine/audio_source.hpp"
-#include "engine/log.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/log.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(InteractionSoundManager);
 
 void InteractionSoundManager::Describe(engine::TypeBuilder<InteractionSoundManager>& type) {
     type.Field("_interactionClip", &InteractionSoundManager::_interactionClip)

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/camera.hpp"
-#include "engine/log.hpp"
-#include "engine/physics.hpp"
+#include "engine/core/camera.hpp"
+#include "engine/core/log.hpp"
+#include "engine/physics/physics.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(ResponsiveCamera);
 
 void ResponsiveCamera::Describe(engine::TypeBuilder<ResponsiveCamera>& type) {
     type.Field("_buffer", &ResponsiveCamera::_buffer).Field("_collidersList", &ResponsiveCamera::_collidersList);

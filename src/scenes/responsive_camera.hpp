@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 class Camera;

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 
-#include "engine/log.hpp"
-#include "engine/platform.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/rect_transform.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(SafeArea);
 
 void SafeArea::Awake() {
     rectTransform = engine::Ref<engine::RectTransform>(GetGameObject().GetComponent<engine::RectTransform>());

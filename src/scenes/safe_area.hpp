@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/math.hpp"
-#include "engine/object.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 
 namespace engine {
 class RectTransform;

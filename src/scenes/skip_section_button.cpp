@@ -2,14 +2,12 @@
 
 #include <algorithm>
 
-#include "engine/input.hpp"
-#include "engine/time.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/time.hpp"
 #include "engine/ui/image.hpp"
 #include "scenes/interaction_sound_manager.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(SkipSectionButton);
 
 void SkipSectionButton::Describe(engine::TypeBuilder<SkipSectionButton>& type) {
     type.Field("_eventToTrigger", &SkipSectionButton::_eventToTrigger)

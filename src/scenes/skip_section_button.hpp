@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 class Image;

@@ -1,7 +1,7 @@
 #include "scenes/video_assets.hpp"
 
-#include "engine/audio_clip.hpp"
-#include "engine/video_clip.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/video/video_clip.hpp"
 
 namespace engine {
 

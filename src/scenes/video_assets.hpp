@@ -3,8 +3,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 class AudioClip;

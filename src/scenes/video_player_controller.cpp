@@ -1,17 +1,15 @@
 #include "scenes/video_player_controller.hpp"
 
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "engine/audio_clip.hpp"
-#include "engine/audio_source.hpp"
-#include "engine/camera.hpp"
-#include "engine/log.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/camera.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
-#include "engine/video_player.hpp"
+#include "engine/video/video_player.hpp"
+#include "flow/game_manager.hpp"
+#include "model/global_data.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(VideoPlayerController);
 
 namespace {
 

@@ -4,10 +4,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/sections.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
-#include "engine/routine.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/routine.hpp"
+#include "model/sections.hpp"
 #include "scenes/video_assets.hpp"
 
 namespace engine {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/evaluations_data.hpp"
-#include "core/session_data.hpp"
-#include "engine/sql.hpp"
+#include "engine/io/sql.hpp"
+#include "model/evaluations_data.hpp"
+#include "model/session_data.hpp"
 
 namespace semilla {
 

@@ -1,13 +1,11 @@
 #include "storage/db_handler.hpp"
 
-#include "engine/key_store.hpp"
-#include "engine/log.hpp"
-#include "engine/sql.hpp"
+#include "engine/core/log.hpp"
+#include "engine/io/key_store.hpp"
+#include "engine/io/sql.hpp"
 #include "storage/database_schema.hpp"
 
 namespace semilla {
-
-ENGINE_REGISTER_COMPONENT(DBHandler);
 
 namespace {
 constexpr const char* k_SelectSessions = "SELECT * FROM SessionData";

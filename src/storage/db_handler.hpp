@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
-#include "core/evaluation.hpp"
-#include "core/evaluations_data.hpp"
-#include "core/session_data.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "model/evaluation.hpp"
+#include "model/evaluations_data.hpp"
+#include "model/session_data.hpp"
 
 namespace engine {
 class SqlConnection;

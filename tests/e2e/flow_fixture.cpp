@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "accounts.hpp"
-#include "engine/sql.hpp"
+#include "engine/io/sql.hpp"
 #include "storage/database_schema.hpp"
 
 namespace e2e {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "app_process.hpp"
-#include "core/evaluations_data.hpp"
-#include "core/session_data.hpp"
 #include "eval_server.hpp"
+#include "model/evaluations_data.hpp"
+#include "model/session_data.hpp"
 #include "support/temp_dir.hpp"
 
 namespace e2e {

@@ -7,10 +7,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
-#include "core/evaluation.hpp"
-#include "engine/sql.hpp"
+#include "engine/io/sql.hpp"
 #include "eval_server.hpp"
 #include "flow_fixture.hpp"
+#include "model/evaluation.hpp"
 #include "storage/database_schema.hpp"
 
 namespace e2e {

@@ -3,15 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "core/global_data.hpp"
-#include "engine/log.hpp"
-#include "engine/platform.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/ui_system.hpp"
-#include "menu_fixture.hpp"
 #include "menus/select_evaluation_type_controller.hpp"
 #include "menus/uppercase_input_field.hpp"
 #include "menus/version_announcer.hpp"
+#include "model/global_data.hpp"
+#include "support/menu_fixture.hpp"
 
 namespace {
 

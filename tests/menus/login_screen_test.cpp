@@ -3,13 +3,13 @@
 #include <string>
 #include <vector>
 
-#include "core/global_data.hpp"
-#include "engine/math.hpp"
-#include "engine/platform.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
-#include "menu_fixture.hpp"
 #include "menus/log_in_controller.hpp"
+#include "model/global_data.hpp"
+#include "support/menu_fixture.hpp"
 
 namespace {
 

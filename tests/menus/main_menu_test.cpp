@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/dropdown.hpp"
-#include "menu_fixture.hpp"
+#include "flow/game_manager.hpp"
 #include "menus/main_menu_controller.hpp"
+#include "model/global_data.hpp"
+#include "support/menu_fixture.hpp"
 
 namespace {
 

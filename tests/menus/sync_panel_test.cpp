@@ -7,9 +7,9 @@
 #include "engine/ui/button.hpp"
 #include "engine/ui/ui_driver.hpp"
 #include "eval_server.hpp"
-#include "menu_fixture.hpp"
 #include "menus/main_menu_controller.hpp"
 #include "storage/db_handler.hpp"
+#include "support/menu_fixture.hpp"
 
 namespace {
 

@@ -3,14 +3,14 @@
 #include <string>
 #include <vector>
 
-#include "content_scene_fixture.hpp"
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "core/persistent_managers.hpp"
-#include "core/section_order.hpp"
-#include "engine/audio_mixer.hpp"
+#include "engine/audio/audio_mixer.hpp"
 #include "engine/scene_data/scene_loader.hpp"
+#include "flow/game_manager.hpp"
+#include "flow/persistent_managers.hpp"
+#include "flow/section_order.hpp"
+#include "model/global_data.hpp"
 #include "scenes/interaction_sound_manager.hpp"
+#include "support/content_scene_fixture.hpp"
 
 namespace {
 

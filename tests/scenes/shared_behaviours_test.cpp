@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "content_scene_fixture.hpp"
-#include "engine/audio_clip.hpp"
-#include "engine/audio_mixer.hpp"
-#include "engine/audio_source.hpp"
-#include "engine/camera.hpp"
-#include "engine/engine.hpp"
-#include "engine/physics.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_mixer.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/camera.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/physics/physics.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -20,6 +19,7 @@
 #include "scenes/responsive_camera.hpp"
 #include "scenes/safe_area.hpp"
 #include "scenes/skip_section_button.hpp"
+#include "support/content_scene_fixture.hpp"
 
 namespace scenes_test {
 
@@ -30,8 +30,6 @@ public:
     void Count() { ++calls; }
     int calls = 0;
 };
-ENGINE_REGISTER_COMPONENT(CallCounter);
-
 }  // namespace scenes_test
 
 namespace {
@@ -282,6 +280,7 @@ protected:
         _ring = &ring.AddComponent<engine::Image>();
         SetField(*_ring, "_raycastTarget", "false");
         _ring->SetFillAmount(0);
+        engine::RegisterComponentType<CallCounter>("CallCounter");
         _counter = &CreateObject("Counter").AddComponent<CallCounter>();
         _button = &button.AddComponent<semilla::SkipSectionButton>();
         SetField(*_button, "_uiFeedbackImage", R"("Canvas/Skip/Ring")");

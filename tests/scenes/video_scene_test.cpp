@@ -4,17 +4,17 @@
 #include <string>
 #include <vector>
 
-#include "content_scene_fixture.hpp"
-#include "core/game_manager.hpp"
-#include "core/global_data.hpp"
-#include "core/section_order.hpp"
-#include "engine/audio_clip.hpp"
-#include "engine/audio_source.hpp"
-#include "engine/camera.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_source.hpp"
+#include "engine/core/camera.hpp"
 #include "engine/ui/ui_driver.hpp"
-#include "engine/video_clip.hpp"
-#include "engine/video_player.hpp"
+#include "engine/video/video_clip.hpp"
+#include "engine/video/video_player.hpp"
+#include "flow/game_manager.hpp"
+#include "flow/section_order.hpp"
+#include "model/global_data.hpp"
 #include "scenes/video_player_controller.hpp"
+#include "support/content_scene_fixture.hpp"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/persistent_root_fixture.hpp"
-#include "engine/files.hpp"
+#include "engine/io/files.hpp"
 #include "storage/database_schema.hpp"
+#include "support/persistent_root_fixture.hpp"
 
 namespace {
 

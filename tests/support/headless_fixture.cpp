@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/camera.hpp"
+#include "engine/core/camera.hpp"
 
 namespace testing_support {
 

@@ -5,10 +5,10 @@
 #include <memory>
 #include <string>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/headless/headless_platform.hpp"
 #include "engine/headless/software_renderer.hpp"
-#include "engine/log.hpp"
 #include "support/temp_dir.hpp"
 
 namespace testing_support {

@@ -18,7 +18,7 @@
 #include <system_error>
 #include <vector>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "rgba_image.hpp"
 #include "theora_writer.hpp"
 

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace semilla {
 

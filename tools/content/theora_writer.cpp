@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace semilla {
 namespace {

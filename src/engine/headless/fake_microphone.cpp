@@ -4,8 +4,8 @@
 #include <cmath>
 #include <numbers>
 
-#include "engine/audio_clip.hpp"
-#include "engine/audio_clock.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_clock.hpp"
 
 namespace engine {
 

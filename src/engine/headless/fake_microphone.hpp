@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/microphone.hpp"
+#include "engine/audio/microphone.hpp"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/headless/headless_platform.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "engine/platform.hpp"
+#include "engine/core/platform.hpp"
 
 namespace engine {
 

@@ -4,10 +4,10 @@
 
 #include <cmath>
 
+#include "engine/core/log.hpp"
 #include "engine/headless/headless_platform.hpp"
-#include "engine/log.hpp"
+#include "engine/render/scene_renderer.hpp"
 #include "engine/render/sdl_render_target.hpp"
-#include "engine/scene_renderer.hpp"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/render/renderer.hpp"
 
-#include "engine/render/enabled_list.hpp"
+#include "engine/core/enabled_list.hpp"
 
 namespace engine {
 namespace {

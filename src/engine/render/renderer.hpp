@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/object.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
 
 namespace engine {
 

@@ -12,7 +12,7 @@
 #include <numbers>
 #include <unordered_map>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 namespace {
@@ -54,12 +54,15 @@ struct DefaultFonts {
     std::string bold;  // empty: the regular face is emboldened
 };
 
-const DefaultFonts& Defaults() {
-    static const DefaultFonts fonts{
-        FirstExisting({SEMILLA_CONTENT_DIR "/fonts/DejaVuSans.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"}),
-        FirstExisting(
-            {SEMILLA_CONTENT_DIR "/fonts/DejaVuSans-Bold.ttf", "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"}),
-    };
+constexpr const char* k_SystemFontFolder = "/usr/share/fonts/truetype/dejavu";
+
+DefaultFonts FontsIn(const std::string& folder) {
+    return {FirstExisting({folder + "/DejaVuSans.ttf", std::string(k_SystemFontFolder) + "/DejaVuSans.ttf"}),
+            FirstExisting({folder + "/DejaVuSans-Bold.ttf", std::string(k_SystemFontFolder) + "/DejaVuSans-Bold.ttf"})};
+}
+
+DefaultFonts& Defaults() {
+    static DefaultFonts fonts = FontsIn(k_SystemFontFolder);
     return fonts;
 }
 
@@ -86,6 +89,8 @@ struct SdlRenderTarget::Resources {
     int frameWidth = 0;
     int frameHeight = 0;
 };
+
+void SdlRenderTarget::SetFontFolder(const std::string& folder) { Defaults() = FontsIn(folder); }
 
 SdlRenderTarget::SdlRenderTarget(SDL_Renderer* renderer) : _renderer(renderer), _resources(std::make_unique<Resources>()) {
     SDL_SetRenderDrawBlendMode(_renderer, SDL_BLENDMODE_BLEND);

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/render_target.hpp"
+#include "engine/render/render_target.hpp"
 
 struct SDL_Renderer;
 
@@ -18,12 +18,14 @@ namespace engine {
 //
 // Sprites become textures cached in Sprite::backendTexture (remade when the sprite is
 // drawn by another target). A negative width or height of a sprite's source rectangle
-// mirrors the picture. Text uses DejaVu Sans (the content's copy when present, else the
-// system's) unless the style names a font, with the bold face for bold text; rendered
+// mirrors the picture. Text uses DejaVu Sans (the copy in the font folder when present,
+// else the system's) unless the style names a font, with the bold face for bold text; rendered
 // lines of text are kept while they are drawn on consecutive frames.
 class SdlRenderTarget : public RenderTarget {
 public:
     explicit SdlRenderTarget(SDL_Renderer* renderer);
+    // Where the default faces are looked for first (the app's content fonts).
+    static void SetFontFolder(const std::string& folder);
     ~SdlRenderTarget() override;
     SdlRenderTarget(const SdlRenderTarget&) = delete;
     SdlRenderTarget& operator=(const SdlRenderTarget&) = delete;

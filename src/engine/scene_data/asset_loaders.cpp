@@ -6,14 +6,14 @@
 #include <fstream>
 #include <sstream>
 
-#include "engine/audio_clip.hpp"
-#include "engine/decoders/audio_file.hpp"
-#include "engine/decoders/png.hpp"
-#include "engine/decoders/theora.hpp"
-#include "engine/render_target.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_file.hpp"
+#include "engine/render/png.hpp"
+#include "engine/render/render_target.hpp"
 #include "engine/scene_data/asset_cache.hpp"
 #include "engine/scene_data/json_value.hpp"
-#include "engine/video_clip.hpp"
+#include "engine/video/theora.hpp"
+#include "engine/video/video_clip.hpp"
 
 namespace engine {
 namespace {

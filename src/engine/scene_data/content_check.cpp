@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/scene_data/scene_loader.hpp"
 
 namespace engine {

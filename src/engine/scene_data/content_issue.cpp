@@ -1,6 +1,6 @@
 #include "engine/scene_data/content_issue.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 

@@ -1,6 +1,6 @@
 #include "engine/scene_data/field_overrides.hpp"
 
-#include "engine/registry.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/scene_data/json_value.hpp"
 
 namespace engine {

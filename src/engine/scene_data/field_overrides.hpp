@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/value.hpp"
+#include "engine/core/value.hpp"
 
 namespace engine {
 

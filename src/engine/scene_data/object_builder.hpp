@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/scene_data/content_issue.hpp"
 
 namespace engine {

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "engine/scene.hpp"
+#include "engine/core/scene.hpp"
 #include "engine/scene_data/content_issue.hpp"
 #include "engine/scene_data/object_builder.hpp"
 

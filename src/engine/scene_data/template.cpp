@@ -1,6 +1,6 @@
 #include "engine/scene_data/template.hpp"
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 #include "engine/scene_data/template_data.hpp"
 
 namespace engine {

@@ -3,9 +3,9 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 

@@ -1,8 +1,8 @@
 #include "engine/scene_data/template_data.hpp"
 
-#include "engine/engine.hpp"
-#include "engine/log.hpp"
-#include "engine/scene.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
+#include "engine/core/scene.hpp"
 
 namespace engine {
 namespace {

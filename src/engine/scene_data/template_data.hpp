@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "engine/math.hpp"
-#include "engine/object.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/value.hpp"
 #include "engine/scene_data/content_issue.hpp"
 #include "engine/scene_data/object_builder.hpp"
-#include "engine/value.hpp"
 
 namespace engine {
 

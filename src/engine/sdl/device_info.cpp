@@ -6,7 +6,7 @@
 
 #include <fstream>
 
-#include "engine/log.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 namespace {

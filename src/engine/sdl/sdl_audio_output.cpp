@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "engine/audio_mixer.hpp"
-#include "engine/log.hpp"
+#include "engine/audio/audio_mixer.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/engine.hpp"
-#include "engine/microphone.hpp"
+#include "engine/audio/microphone.hpp"
+#include "engine/core/engine.hpp"
 #include "engine/sdl/sdl_audio_output.hpp"
 #include "engine/sdl/sdl_microphone.hpp"
 #include "engine/sdl/sdl_platform.hpp"

@@ -4,8 +4,8 @@
 
 #include <algorithm>
 
-#include "engine/audio_clip.hpp"
-#include "engine/log.hpp"
+#include "engine/audio/audio_clip.hpp"
+#include "engine/core/log.hpp"
 
 namespace engine {
 namespace {

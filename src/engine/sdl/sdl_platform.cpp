@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "engine/engine.hpp"
-#include "engine/log.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/sdl/device_info.hpp"
 #include "engine/ui/ui_system.hpp"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "engine/platform.hpp"
+#include "engine/core/platform.hpp"
 
 struct SDL_Window;
 struct SDL_Renderer;

@@ -2,9 +2,9 @@
 
 #include <SDL.h>
 
-#include "engine/engine.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/render/scene_renderer.hpp"
 #include "engine/render/sdl_render_target.hpp"
-#include "engine/scene_renderer.hpp"
 #include "engine/sdl/sdl_platform.hpp"
 #include "engine/sdl/video_screen.hpp"
 

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/decoders/theora.hpp"
-#include "engine/render_target.hpp"
-#include "engine/scene.hpp"
-#include "engine/video_player.hpp"
+#include "engine/core/scene.hpp"
+#include "engine/render/render_target.hpp"
+#include "engine/video/theora.hpp"
+#include "engine/video/video_player.hpp"
 
 namespace engine {
 namespace {

@@ -2,8 +2,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(Button);
-
 void Button::Describe(TypeBuilder<Button>& type) {
     DescribeSelectable(type);
     type.Field("_onClick", &Button::_onClick);

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "engine/event.hpp"
+#include "engine/core/event.hpp"
 #include "engine/ui/selectable.hpp"
 
 namespace engine {

@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/platform.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {
-
-ENGINE_REGISTER_COMPONENT(Canvas);
 
 void Canvas::Describe(TypeBuilder<Canvas>& type) {
     type.Field("_referenceResolution", &Canvas::_referenceResolution)

@@ -3,16 +3,14 @@
 #include <algorithm>
 #include <cmath>
 
-#include "engine/platform.hpp"
-#include "engine/render_target.hpp"
+#include "engine/core/platform.hpp"
+#include "engine/render/render_target.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {
-
-ENGINE_REGISTER_COMPONENT(Dropdown);
 
 void Dropdown::Describe(TypeBuilder<Dropdown>& type) {
     DescribeSelectable(type);

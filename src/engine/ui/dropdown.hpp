@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/event.hpp"
+#include "engine/core/event.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text.hpp"
 

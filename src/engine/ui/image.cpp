@@ -7,8 +7,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(Image);
-
 const std::vector<std::pair<FillMethod, std::string_view>>& EnumTraits<FillMethod>::Entries() {
     static const std::vector<std::pair<FillMethod, std::string_view>> entries{
         {FillMethod::None, "None"}, {FillMethod::Horizontal, "Horizontal"}, {FillMethod::Radial360, "Radial360"}};

@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/render_target.hpp"
+#include "engine/render/render_target.hpp"
 #include "engine/ui/graphic.hpp"
 
 namespace engine {

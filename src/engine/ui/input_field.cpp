@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render_target.hpp"
+#include "engine/render/render_target.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/rect_transform.hpp"
@@ -10,8 +10,6 @@
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {
-
-ENGINE_REGISTER_COMPONENT(InputField);
 
 const std::vector<std::pair<InputContentType, std::string_view>>& EnumTraits<InputContentType>::Entries() {
     static const std::vector<std::pair<InputContentType, std::string_view>> entries{

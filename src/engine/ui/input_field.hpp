@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "engine/event.hpp"
+#include "engine/core/event.hpp"
 #include "engine/ui/selectable.hpp"
 #include "engine/ui/text.hpp"
 

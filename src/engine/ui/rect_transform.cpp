@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "engine/platform.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace engine {
-
-ENGINE_REGISTER_COMPONENT(RectTransform);
 
 void RectTransform::Describe(TypeBuilder<RectTransform>& type) {
     type.Field("_anchorMin", &RectTransform::_anchorMin)

@@ -2,12 +2,12 @@
 
 #include <vector>
 
-#include "engine/input.hpp"
-#include "engine/math.hpp"
-#include "engine/object.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/input.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "engine/core/value.hpp"
 #include "engine/ui/graphic.hpp"
-#include "engine/value.hpp"
 
 namespace engine {
 

@@ -2,8 +2,6 @@
 
 namespace engine {
 
-ENGINE_REGISTER_COMPONENT(Text);
-
 void Text::Describe(TypeBuilder<Text>& type) {
     DescribeGraphic(type);
     type.Field("_text", &Text::_text)

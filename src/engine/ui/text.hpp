@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "engine/render_target.hpp"
+#include "engine/render/render_target.hpp"
 #include "engine/ui/graphic.hpp"
 #include "engine/ui/text_layout.hpp"
 

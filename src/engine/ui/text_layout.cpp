@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine/render_target.hpp"
+#include "engine/render/render_target.hpp"
 
 namespace engine {
 

@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "engine/math.hpp"
-#include "engine/registry.hpp"
+#include "engine/core/math.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "engine/engine.hpp"
-#include "engine/log.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/core/log.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/dropdown.hpp"
 #include "engine/ui/input_field.hpp"

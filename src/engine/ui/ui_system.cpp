@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <memory>
 
-#include "engine/engine.hpp"
-#include "engine/scene_renderer.hpp"
+#include "engine/core/engine.hpp"
+#include "engine/render/scene_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/dropdown.hpp"
 #include "engine/ui/graphic.hpp"

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <queue>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/core/object.hpp"
+#include "engine/core/registry.hpp"
+#include "flow/scene_navigator.hpp"
+#include "model/evaluations_data.hpp"
+#include "model/sections.hpp"
+
+namespace engine {
+class HttpRequest;
+enum class RequestResult;
+}  // namespace engine
+
+namespace semilla {
+
+class DBHandler;
+class WebRequestManager;
+struct RequestedInformation;
+
+// Walks an evaluation from section to section: creates it, stores its row, opens each
+// section's scene (or the video before it) in its type's order, receives the answers,
+// writes them and the position reached, resumes an unfinished evaluation and ends it.
+// Lives on the persistent object; scenes reach it through Instance().
+class GameManager : public engine::Behaviour {
+public:
+    static GameManager* Instance() { return instance.Get(); }
+    static void Describe(engine::TypeBuilder<GameManager>& type);
+    // The section orders start as the standard orders; scene data may replace them.
+    GameManager();
+    ~GameManager() override;
+
+    void Awake() override;
+    void Start() override;
+    void OnDestroy() override;
+
+    // Evaluation flow
+    void CreateNewEvaluation(std::string code, std::string birthDate, std::string name, std::string school,
+                             std::string gender, std::string level);
+    void AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType evaluationType);
+    void SaveEvaluationToDB();
+    void StartEvaluation();
+    std::pair<bool, EvaluationsData> CheckCodeForUnfinishedTest(const std::string& code);
+    void RestartUnfinishedEvaluation(const EvaluationsData& eData);
+    void SetUnfinishTestAsSync(int id);
+    void SaveAnswer(Sections section, int questionNumber, const std::string& answer, const std::string& answerDetail);
+    void SaveWriteNamePath(const std::string& witeNamePath);
+    void SaveStoryAudioPath(const std::string& storyAudioPath);
+    void UpdateEvaluationAssessment();
+    void UpdateEvaluationSectionIndex();
+    void CurrentSectionHasEnded();
+    bool ThisSectionHasAVideo() const;
+    void VideoHasEnded();
+    void EndEvaluation();
+
+    // Sign-in and sync (defined in net/game_manager_sync.cpp)
+    void TryToLogIn(std::string email, std::string password, std::function<void(engine::RequestResult)> callback);
+    void ProcessWebRequestResponse(RequestedInformation rInformation);
+    void DebugRequestedInformation(const RequestedInformation& rInformation);
+    void CloseSession();
+    std::pair<bool, int> AreThereEvaluationsToUpload();
+    void SyncEvaluations(std::function<void(bool)> uiCallback);
+    void ProcessNextEvaluation(std::function<void(bool)> uiCallback);
+    void HandleSyncResult(std::unique_ptr<engine::HttpRequest> request, EvaluationsData eData,
+                          std::function<void(bool)> uiCallback);
+    void DeleteFile(const std::string& filePath);
+
+    // The position of the current section in the running evaluation's order.
+    int CurrentSectionIndex() const { return _currentEvaluationSectionIndex; }
+
+private:
+    // The order of a type; null for a value that has none.
+    const std::vector<Sections>* OrderFor(EvaluationType type) const;
+    // The order of a type if it can be played; logs why not otherwise.
+    const std::vector<Sections>* PlayableOrderFor(EvaluationType type) const;
+    // Empties each order that cannot be played, logging why.
+    void RejectUnplayableOrders();
+    // True when the flow has an evaluation and an order to walk; logs the caller otherwise.
+    bool HasRunningEvaluation(const char* operation) const;
+    // Moves to the next step of the order and stores the index; ends the evaluation and
+    // returns false when the order is done.
+    bool AdvanceSection();
+    DBHandler* Db() const;
+
+    engine::Ref<WebRequestManager> _webRequestManager;
+    engine::Ref<DBHandler> _dbHandler;
+    std::vector<Sections> _fullEvaluationSectionsOrder;
+    std::vector<Sections> _verbalEvaluationSectionsOrder;
+    std::vector<Sections> _mathEvaluationSectionsOrder;
+    const std::vector<Sections>* _currentEvaluationSectionsOrder = nullptr;
+    int _currentEvaluationSectionIndex = 0;
+    SceneNavigator _sceneNavigator;
+    std::function<void(engine::RequestResult)> _loginDelegateHolder;
+    std::queue<EvaluationsData> _evaluationsToSyncQueue;
+
+    // Weak, so an instance torn down without OnDestroy (engine shutdown) never dangles.
+    static inline engine::Ref<GameManager> instance;
+};
+
+}  // namespace semilla

@@ -1,0 +1,72 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "engine/scene_data/content_check.hpp"
+#include "probe.hpp"
+#include "support/content_folder.hpp"
+#include "support/headless_fixture.hpp"
+
+namespace {
+
+std::vector<std::string> Lines(const engine::ContentIssues& issues) {
+    std::vector<std::string> lines;
+    for (const auto& issue : issues) lines.push_back(issue.ToString());
+    return lines;
+}
+
+TEST(ContentCheckTest, TheAppContentHasNoProblems) {
+    const engine::ContentIssues issues = engine::ContentCheck(SEMILLA_CONTENT_DIR).Run();
+    EXPECT_TRUE(issues.empty()) << testing::PrintToString(Lines(issues));
+}
+
+TEST(ContentCheckTest, ReportsEachProblemWithFileAndPath) {
+    std::vector<std::string> lines = Lines(engine::ContentCheck(SEMILLA_FIXTURES_DIR "/broken").Run());
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected = {
+        "broken/scenes/Dangling.json: objects/Storage/components/DBHandler/_dbManager: no object \"Database/Missing\"",
+        "broken/scenes/MissingAsset.json: objects/Speaker/components/AudioSource/_clip: missing asset "
+        "\"audio/missing.ogg\" (no file " SEMILLA_FIXTURES_DIR "/broken/audio/missing.ogg)",
+        "broken/scenes/Misspelt.json: objects/Star/components/SpriteRenderer/_spirte: SpriteRenderer has no field "
+        "\"_spirte\"",
+        "broken/templates/Ghost.json: templates/Ghost/components/Ghost: unknown component type \"Ghost\"",
+    };
+    ASSERT_EQ(lines.size(), expected.size() + 1) << testing::PrintToString(lines);
+    EXPECT_TRUE(std::includes(lines.begin(), lines.end(), expected.begin(), expected.end()))
+        << testing::PrintToString(lines);
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("broken/scenes/NotJson.json: not valid JSON: ", 0) == 0;
+    })) << testing::PrintToString(lines);
+}
+
+TEST(ContentCheckTest, AMissingFolderIsReported) {
+    const engine::ContentIssues issues = engine::ContentCheck("/nonexistent/content").Run();
+    ASSERT_EQ(issues.size(), 1u);
+    EXPECT_EQ(issues[0].message, "no such content folder");
+}
+
+// The check builds scenes and their unused templates but never awakes or updates them,
+// even with an engine running.
+class ContentCheckWithEngineTest : public testing_support::HeadlessTest {
+protected:
+    ContentCheckWithEngineTest() { scene_data_test::RegisterProbe(); }
+};
+
+TEST_F(ContentCheckWithEngineTest, BuildsWithoutAwakingAnything) {
+    scene_data_test::ContentFolder content;
+    content.WriteScene("Probes", R"({
+      "objects": [{"name": "A", "components": [{"type": "Probe", "_peer": "A"}]}],
+      "templates": [{"name": "Unused", "components": [{"type": "Probe", "_count": "bad"}]}]})");
+    content.Write("templates/Loose.json", R"({"components": [{"type": "Probe"}]})");
+    const int before = scene_data_test::Probe::awakened;
+
+    const engine::ContentIssues issues = engine::ContentCheck(content.Dir()).Run();
+    StepFrames(2);
+
+    EXPECT_EQ(scene_data_test::Probe::awakened, before);
+    ASSERT_EQ(issues.size(), 1u) << testing::PrintToString(Lines(issues));
+    EXPECT_EQ(issues[0].path, "templates/Unused/components/Probe/_count");
+    EXPECT_TRUE(ActiveScene().Roots().empty());
+}
+
+}  // namespace
