@@ -3,6 +3,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 #include "flow/section_order.hpp"
 #include "model/global_data.hpp"
 #include "net/web_request_manager.hpp"

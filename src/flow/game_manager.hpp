@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "flow/scene_navigator.hpp"
 #include "model/evaluations_data.hpp"
 #include "model/sections.hpp"

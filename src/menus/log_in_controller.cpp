@@ -1,6 +1,7 @@
 #include "menus/log_in_controller.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/io/http.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"

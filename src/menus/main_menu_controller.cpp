@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/ui/dropdown.hpp"
 #include "engine/ui/input_field.hpp"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "model/evaluations_data.hpp"
 
 namespace engine {

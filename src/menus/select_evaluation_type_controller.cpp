@@ -1,5 +1,6 @@
 #include "menus/select_evaluation_type_controller.hpp"
 
+#include "engine/core/registry.hpp"
 #include "flow/game_manager.hpp"
 
 namespace semilla {

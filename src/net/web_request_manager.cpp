@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "model/answer_json.hpp"
 
 namespace semilla {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/io/http.hpp"
 #include "model/evaluations_data.hpp"

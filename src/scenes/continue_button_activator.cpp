@@ -1,6 +1,7 @@
 #include "scenes/continue_button_activator.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 
 namespace semilla {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "engine/core/routine.hpp"
 
 namespace semilla {

@@ -1,5 +1,6 @@
 #include "scenes/continue_button_sound_caller.hpp"
 
+#include "engine/core/registry.hpp"
 #include "scenes/interaction_sound_manager.hpp"
 
 namespace semilla {

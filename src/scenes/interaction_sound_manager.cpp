@@ -5,6 +5,7 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 
 namespace semilla {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 
 namespace engine {
 class AudioClip;

@@ -4,6 +4,7 @@
 
 #include "engine/core/camera.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/physics/physics.hpp"
 
 namespace semilla {

@@ -4,6 +4,7 @@
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/camera.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/button.hpp"
 #include "engine/video/video_player.hpp"
 #include "flow/game_manager.hpp"

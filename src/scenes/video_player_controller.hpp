@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "engine/core/routine.hpp"
 #include "model/sections.hpp"
 #include "scenes/video_assets.hpp"

@@ -1,6 +1,7 @@
 #include "storage/db_handler.hpp"
 
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/io/key_store.hpp"
 #include "engine/io/sql.hpp"
 #include "storage/database_schema.hpp"

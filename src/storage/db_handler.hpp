@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "model/evaluation.hpp"
 #include "model/evaluations_data.hpp"
 #include "model/session_data.hpp"

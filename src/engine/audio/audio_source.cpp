@@ -6,6 +6,7 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 

@@ -5,7 +5,7 @@
 
 #include "engine/audio/audio_mixer.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 
 namespace engine {
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/enabled_list.hpp"
 #include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 namespace {

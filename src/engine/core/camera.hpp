@@ -4,7 +4,7 @@
 
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 
 namespace engine {
 

@@ -6,6 +6,7 @@
 
 #include "engine/core/log.hpp"
 #include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/io/files.hpp"
 
 namespace engine {

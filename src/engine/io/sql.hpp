@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "engine/core/object.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/registry_fwd.hpp"
 
 struct sqlite3;
 struct sqlite3_stmt;

@@ -7,6 +7,7 @@
 #include "engine/core/camera.hpp"
 #include "engine/core/enabled_list.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/render/sprite_renderer.hpp"
 
 namespace engine {

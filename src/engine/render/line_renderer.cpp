@@ -1,6 +1,7 @@
 #include "engine/render/line_renderer.hpp"
 
 #include "engine/core/camera.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/render/render_target.hpp"
 
 namespace engine {

@@ -3,7 +3,8 @@
 #include <vector>
 
 #include "engine/core/math.hpp"
-#include "engine/core/registry.hpp"
+#include "engine/core/object.hpp"
+#include "engine/core/registry_fwd.hpp"
 #include "engine/render/renderer.hpp"
 
 namespace engine {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "engine/core/camera.hpp"
+#include "engine/core/registry.hpp"
 
 namespace engine {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/ui_system.hpp"
 
 namespace engine {

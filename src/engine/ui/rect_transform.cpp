@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/platform.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/ui/canvas.hpp"
 
 namespace engine {

@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio_clock.hpp"
 #include "engine/core/log.hpp"
+#include "engine/core/registry.hpp"
 #include "engine/video/theora.hpp"
 #include "engine/video/video_clip.hpp"
 

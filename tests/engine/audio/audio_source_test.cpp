@@ -1,4 +1,5 @@
 #include "engine/audio/audio_source.hpp"
+#include "engine/core/registry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+#include "engine/core/registry.hpp"
 #include "engine/video/video_player.hpp"
 
 #include <gtest/gtest.h>
