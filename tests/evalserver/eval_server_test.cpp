@@ -2,7 +2,9 @@
 #include <httplib.h>
 
 #include <future>
+#include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "eval_server.hpp"
 #include "test_helpers.hpp"
@@ -13,7 +15,10 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 using testing::LogLines;
+using testing::PortOf;
+using testing::RawClient;
 using testing::ReadFile;
+using testing::SlowClient;
 using testing::TempDir;
 
 constexpr std::chrono::seconds k_EventWait{30};
@@ -65,12 +70,27 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(server->Start()); }
 
+    void Restart(const EvalServerConfig& config) {
+        server.reset();
+        server = std::make_unique<EvalServer>(config);
+        ASSERT_TRUE(server->Start());
+    }
+
     EvalServerConfig Config() {
         EvalServerConfig config;
         config.accounts = *s_accounts;
         config.inboxDir = dir.Path() / "inbox";
         config.log = log.Sink();
         return config;
+    }
+
+    // The request line and headers of a request, up to the blank line that ends them.
+    static std::string RequestHead(const std::string& method, std::string_view path,
+                                   const std::vector<std::string>& headers) {
+        std::string head = method + " " + std::string(path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+        for (const auto& header : headers)
+            if (!header.empty()) head += header + "\r\n";
+        return head + "\r\n";
     }
 
     static httplib::Result PostJson(const std::string& url, std::string_view path, const json& body) {
@@ -245,8 +265,10 @@ TEST_F(EvalServerTest, MultipartUploadIsStoredWithItsFileNamesAndRecordedInOrder
     ASSERT_EQ(uploads.size(), 1u);
     const auto& stored = uploads[0];
     EXPECT_EQ(stored.platform, "morvel");
+    EXPECT_EQ(stored.userId, 7);
     EXPECT_EQ(stored.folder.parent_path().parent_path(), server->InboxDir());
     EXPECT_EQ(ReadFile(stored.document), R"({"code":"A-17","name":"Sofía"})");
+    EXPECT_EQ(ReadFile(stored.folder / k_UploadInfoFileName), R"({"user_id":7})");
     EXPECT_EQ(stored.image.filename(), "A-17_name.jpg");
     EXPECT_EQ(ReadFile(stored.image), std::string("\xff\xd8\xff\x00 jpeg bytes", 15));
     EXPECT_EQ(stored.audio.filename(), "A-17_story.ogg");
@@ -288,6 +310,7 @@ TEST_F(EvalServerTest, UrlEncodedUploadOfAFullSizeDocumentIsStoredWithoutFiles) 
     auto uploads = server->Uploads();
     ASSERT_EQ(uploads.size(), 1u);
     EXPECT_EQ(uploads[0].platform, "palundra");
+    EXPECT_EQ(uploads[0].userId, 9);
     EXPECT_TRUE(ReadFile(uploads[0].document) == document);
     EXPECT_TRUE(uploads[0].image.empty() && uploads[0].audio.empty());
     auto requests = server->Requests();
@@ -333,6 +356,7 @@ TEST_P(RejectedSync, StoresNothingAnywhere) {
 }
 
 const httplib::MultipartFormData k_Document{"json", R"({"code":"A-17"})", "", ""};
+const httplib::MultipartFormData k_UserId{"userId", "7", "", ""};  // Ana's, whose token the cases use
 const httplib::MultipartFormData k_Image{"image", "jpeg", "name.jpg", "image/jpeg"};
 
 httplib::MultipartFormData ImageNamed(const char* name) { return {"image", "jpeg", name, "image/jpeg"}; }
@@ -341,21 +365,166 @@ httplib::MultipartFormData AudioNamed(const char* name) { return {"audio", "ogg"
 INSTANTIATE_TEST_SUITE_P(
     Cases, RejectedSync,
     ::testing::Values(
-        RejectedSyncCase{"NoToken", Auth::Missing, Encoding::Multipart, {k_Document, k_Image}, 401},
-        RejectedSyncCase{"UnknownToken", Auth::Unknown, Encoding::UrlEncoded, {k_Document}, 401},
-        RejectedSyncCase{"MissingJson", Auth::Valid, Encoding::Multipart, {{"userId", "7", "", ""}, k_Image}, 400},
-        RejectedSyncCase{"MissingJsonUrlEncoded", Auth::Valid, Encoding::UrlEncoded, {{"userId", "7", "", ""}}, 400},
-        RejectedSyncCase{"JsonNotJson", Auth::Valid, Encoding::Multipart, {{"json", "{\"code\":", "", ""}, k_Image}, 400},
-        RejectedSyncCase{"JsonNotAnObject", Auth::Valid, Encoding::UrlEncoded, {{"json", "[1,2]", "", ""}}, 400},
+        RejectedSyncCase{"NoToken", Auth::Missing, Encoding::Multipart, {k_Document, k_UserId, k_Image}, 401},
+        RejectedSyncCase{"UnknownToken", Auth::Unknown, Encoding::UrlEncoded, {k_Document, k_UserId}, 401},
+        RejectedSyncCase{"MissingJson", Auth::Valid, Encoding::Multipart, {k_UserId, k_Image}, 400},
+        RejectedSyncCase{"MissingJsonUrlEncoded", Auth::Valid, Encoding::UrlEncoded, {k_UserId}, 400},
+        RejectedSyncCase{"JsonNotJson", Auth::Valid, Encoding::Multipart,
+                         {{"json", "{\"code\":", "", ""}, k_UserId, k_Image}, 400},
+        RejectedSyncCase{"JsonNotAnObject", Auth::Valid, Encoding::UrlEncoded, {{"json", "[1,2]", "", ""}, k_UserId}, 400},
         RejectedSyncCase{"NotAForm", Auth::Valid, Encoding::RawJson, {k_Document}, 400},
-        RejectedSyncCase{"ImageAsText", Auth::Valid, Encoding::Multipart, {k_Document, {"image", "jpeg", "", ""}}, 400},
-        RejectedSyncCase{"ImageClimbsOut", Auth::Valid, Encoding::Multipart, {k_Document, ImageNamed("../../evil.jpg")}, 400},
-        RejectedSyncCase{"AudioInASubfolder", Auth::Valid, Encoding::Multipart, {k_Document, AudioNamed("sub/story.ogg")}, 400},
-        RejectedSyncCase{"AudioIsDotDot", Auth::Valid, Encoding::Multipart, {k_Document, AudioNamed("..")}, 400},
+        RejectedSyncCase{"MissingUserId", Auth::Valid, Encoding::UrlEncoded, {k_Document}, 400},
+        RejectedSyncCase{"UserIdNotANumber", Auth::Valid, Encoding::Multipart,
+                         {k_Document, {"userId", "7 ", "", ""}}, 400},
+        RejectedSyncCase{"UserIdOfAnotherUser", Auth::Valid, Encoding::Multipart,
+                         {k_Document, {"userId", "8", "", ""}}, 403},
+        RejectedSyncCase{"RepeatedJson", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, {"json", R"({"code":"B-1"})", "", ""}}, 400},
+        RejectedSyncCase{"RepeatedUserIdUrlEncoded", Auth::Valid, Encoding::UrlEncoded,
+                         {k_Document, k_UserId, k_UserId}, 400},
+        RejectedSyncCase{"RepeatedImage", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, k_Image, ImageNamed("otra.jpg")}, 400},
+        RejectedSyncCase{"ImageAsText", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, {"image", "jpeg", "", ""}}, 400},
+        RejectedSyncCase{"ImageClimbsOut", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, ImageNamed("../../evil.jpg")}, 400},
+        RejectedSyncCase{"AudioInASubfolder", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, AudioNamed("sub/story.ogg")}, 400},
+        RejectedSyncCase{"AudioIsDotDot", Auth::Valid, Encoding::Multipart, {k_Document, k_UserId, AudioNamed("..")}, 400},
         RejectedSyncCase{"ImageReplacesTheDocument", Auth::Valid, Encoding::Multipart,
-                         {k_Document, ImageNamed("evaluation.json")}, 400},
+                         {k_Document, k_UserId, ImageNamed("evaluation.json")}, 400},
+        RejectedSyncCase{"ImageReplacesTheUploadInfo", Auth::Valid, Encoding::Multipart,
+                         {k_Document, k_UserId, ImageNamed("upload.json")}, 400},
         RejectedSyncCase{"OneNameForBothFiles", Auth::Valid, Encoding::Multipart,
-                         {k_Document, ImageNamed("a.bin"), AudioNamed("a.bin")}, 400}),
+                         {k_Document, k_UserId, ImageNamed("a.bin"), AudioNamed("a.bin")}, 400}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// Limits
+
+constexpr std::size_t k_SmallLimit = 4096;
+
+struct HeaderRefusalCase {
+    const char* label;
+    const char* method;
+    std::string_view path;
+    Auth auth;
+    std::optional<unsigned long long> length;  // the declared body length; none: chunked
+    bool awaitContinue;                         // the client holds the body back until "100 Continue"
+    int status;
+};
+
+class RefusedOnItsHeaders : public EvalServerTest, public ::testing::WithParamInterface<HeaderRefusalCase> {};
+
+// The client sends the headers and holds the body back, so an answer at all shows that the
+// server did not wait for the body.
+TEST_P(RefusedOnItsHeaders, IsAnsweredWithoutWaitingForTheBody) {
+    const auto& refused = GetParam();
+    auto config = Config();
+    config.maxBodyBytes = k_SmallLimit;
+    config.readTimeout = std::chrono::minutes(10);
+    Restart(config);
+    std::string authorization;
+    if (refused.auth == Auth::Valid)
+        authorization = "Authorization: Bearer " + SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+    if (refused.auth == Auth::Unknown) authorization = "Authorization: Bearer not-a-token";
+    server->ClearRequests();
+
+    RawClient client(PortOf(server->MorvelUrl()));
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send(RequestHead(
+        refused.method, refused.path,
+        {authorization, "Content-Type: application/x-www-form-urlencoded",
+         refused.length ? "Content-Length: " + std::to_string(*refused.length) : "Transfer-Encoding: chunked",
+         refused.awaitContinue ? "Expect: 100-continue" : ""})));
+    std::string answer = client.ReadUntilClosed();
+    EXPECT_EQ(answer.substr(0, 12), "HTTP/1.1 " + std::to_string(refused.status)) << answer;
+
+    EXPECT_TRUE(server->Uploads().empty());
+    auto requests = server->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].path, refused.path);
+    EXPECT_TRUE(requests[0].body.empty() && requests[0].fields.empty());
+    EXPECT_TRUE(log.AnyContains("WARNING morvel " + std::string(refused.method) + " " + std::string(refused.path) +
+                                " -> " + std::to_string(refused.status)));
+}
+
+constexpr unsigned long long k_200Mb = 200ull * 1024 * 1024;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RefusedOnItsHeaders,
+    ::testing::Values(
+        HeaderRefusalCase{"UploadOf200MbWithoutToken", "POST", k_SyncPath, Auth::Missing, k_200Mb, false, 401},
+        HeaderRefusalCase{"UploadWithUnknownTokenAwaitingContinue", "POST", k_SyncPath, Auth::Unknown, k_200Mb, true,
+                          401},
+        HeaderRefusalCase{"ChunkedUploadWithoutToken", "POST", k_SyncPath, Auth::Missing, std::nullopt, false, 401},
+        HeaderRefusalCase{"UploadOverTheLimit", "POST", k_SyncPath, Auth::Valid, k_SmallLimit + 1, false, 413},
+        HeaderRefusalCase{"UploadOverTheLimitAwaitingContinue", "POST", k_SyncPath, Auth::Valid, k_SmallLimit + 1, true,
+                          413},
+        HeaderRefusalCase{"ChunkedUpload", "POST", k_SyncPath, Auth::Valid, std::nullopt, false, 411},
+        HeaderRefusalCase{"TokenRequestOverTheLimit", "POST", k_TokenPath, Auth::Missing, k_SmallLimit + 1, false, 413},
+        HeaderRefusalCase{"UnknownPathOverTheLimit", "PUT", "/api/v1/upload", Auth::Missing, k_SmallLimit + 1, false, 413}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(EvalServerTest, UploadOfExactlyTheLimitIsStoredAfterContinue) {
+    // Longer than the sign-in's body, which the same limit applies to.
+    const std::string document = json{{"code", "C-3"}, {"notes", std::string(500, 'n')}}.dump();
+    std::string body = UrlEncode({{"json", document}, {"userId", "7"}});
+    auto config = Config();
+    config.maxBodyBytes = body.size();
+    Restart(config);
+    std::string token = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+
+    RawClient client(PortOf(server->MorvelUrl()));
+    ASSERT_TRUE(client.Connected());
+    ASSERT_TRUE(client.Send(RequestHead("POST", k_SyncPath,
+                                        {"Authorization: Bearer " + token, "Content-Type: application/x-www-form-urlencoded",
+                                         "Content-Length: " + std::to_string(body.size()), "Expect: 100-continue"})));
+    EXPECT_EQ(client.ReadUntil("\r\n\r\n"), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(client.Send(body));
+    EXPECT_EQ(client.ReadUntilClosed().substr(0, 12), "HTTP/1.1 200");
+    ASSERT_EQ(server->Uploads().size(), 1u);
+    EXPECT_TRUE(ReadFile(server->Uploads()[0].document) == document);
+}
+
+struct SlowClientCase {
+    const char* label;
+    std::string_view path;
+    bool signedIn;
+    const char* headers;  // after the request line; what the client drips comes after them
+};
+
+class SlowClients : public EvalServerTest, public ::testing::WithParamInterface<SlowClientCase> {};
+
+// More slow clients than the port has threads: each is cut off once it has spent the read
+// limit, and a request that queued up behind them is served.
+TEST_P(SlowClients, AreCutOffAndDoNotHoldThePort) {
+    const auto& slow = GetParam();
+    auto config = Config();
+    config.threadsPerPort = 2;
+    config.readTimeout = std::chrono::milliseconds(200);
+    Restart(config);
+    std::string start = "POST " + std::string(slow.path) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    if (slow.signedIn) start += "Authorization: Bearer " + SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword) + "\r\n";
+    start += slow.headers;
+
+    std::vector<std::unique_ptr<SlowClient>> clients;
+    for (int i = 0; i < 4; ++i)
+        clients.push_back(std::make_unique<SlowClient>(PortOf(server->MorvelUrl()), start, /*drip=*/true));
+    auto res = PostJson(server->MorvelUrl(), k_ResearcherPath, {{"email", k_Ana}, {"test_id", 1}});
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    for (auto& client : clients) EXPECT_TRUE(client->ClosedByServer());
+    EXPECT_TRUE(log.AnyContains("WARNING morvel connection from port"));
+    EXPECT_TRUE(log.AnyContains("closed: the request did not arrive within the read limit"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SlowClients,
+    ::testing::Values(SlowClientCase{"HeaderLines", k_TokenPath, false, ""},
+                      SlowClientCase{"TokenBody", k_TokenPath, false,
+                                     "Content-Type: application/json\r\nContent-Length: 100000\r\n\r\n"},
+                      SlowClientCase{"UploadBody", k_SyncPath, true,
+                                     "Content-Type: application/x-www-form-urlencoded\r\nContent-Length: 100000\r\n\r\n"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(EvalServerTest, UnknownPathsAreRecordedAndNotFound) {
@@ -454,11 +623,9 @@ TEST_F(EvalServerTest, EveryRequestFaultLastsUntilCleared) {
 }
 
 TEST_F(EvalServerTest, FaultsOfTheConfigurationAreArmedFromTheStart) {
-    server.reset();
     auto config = Config();
     config.faults = {{Endpoint::Token, {FaultKind::ErrorStatus, 502}, 1}};
-    server = std::make_unique<EvalServer>(config);
-    ASSERT_TRUE(server->Start());
+    Restart(config);
     auto res = PostJson(server->MorvelUrl(), k_TokenPath, {{"email", k_Ana}, {"password", k_AnaPassword}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 502);
@@ -524,6 +691,24 @@ TEST_F(EvalServerTest, PortInUseFailsToStartAndIsLogged) {
     auto res = PostJson(server->MorvelUrl(), k_ResearcherPath, {{"email", k_Ana}, {"test_id", 1}});
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 200);
+}
+
+TEST_F(EvalServerTest, StopCutsOffClientsThatAreStillSendingTheirRequest) {
+    auto config = Config();
+    config.readTimeout = std::chrono::minutes(10);
+    Restart(config);
+    const int port = PortOf(server->MorvelUrl());
+    const std::string start = "POST " + std::string(k_TokenPath) + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+    SlowClient dripping(port, start, /*drip=*/true);
+    SlowClient silent(port, start + "Content-Length: 100\r\n\r\n{\"email\":", /*drip=*/false);
+    // Served after both, so both are in the server's hands by then.
+    auto res = PostJson(server->MorvelUrl(), k_ResearcherPath, {{"email", k_Ana}, {"test_id", 1}});
+    ASSERT_TRUE(res);
+
+    server->Stop();
+    EXPECT_FALSE(server->IsRunning());
+    EXPECT_TRUE(dripping.ClosedByServer());
+    EXPECT_TRUE(silent.ClosedByServer());
 }
 
 TEST_F(EvalServerTest, StartsOnceAndStopsIdempotently) {

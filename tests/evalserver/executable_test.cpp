@@ -14,6 +14,9 @@
 namespace evalserver {
 namespace {
 
+using testing::PortOf;
+using testing::RawClient;
+using testing::SlowClient;
 using testing::TempDir;
 
 // The evalserver executable as a child process, with its standard input and output on pipes.
@@ -88,26 +91,44 @@ private:
     bool _waited = false;
 };
 
-TEST(Executable, PrintsItsUrlsServesTheExampleAccountsAndStopsOnSigterm) {
-    TempDir dir;
-    ChildProcess server({"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--inbox", (dir.Path() / "inbox").string(),
-                         "--morvel-port", "0", "--palundra-port", "0", "--fault", "user:status=503@1"});
-    ASSERT_TRUE(server.Started());
+// The example accounts on free ports, with an inbox in `dir` and the given extra flags.
+std::vector<std::string> ServerArguments(const TempDir& dir, std::vector<std::string> extra) {
+    std::vector<std::string> arguments{"--accounts",    EVALSERVER_EXAMPLE_ACCOUNTS,
+                                       "--inbox",       (dir.Path() / "inbox").string(),
+                                       "--morvel-port", "0",
+                                       "--palundra-port", "0"};
+    arguments.insert(arguments.end(), extra.begin(), extra.end());
+    return arguments;
+}
+
+// The "name: value" lines the server prints on start, by name.
+std::map<std::string, std::string> ReadPrintedUrls(ChildProcess& server) {
     std::map<std::string, std::string> printed;
     for (int line = 0; line < 4; ++line) {
         std::string text = server.ReadLine();
         auto colon = text.find(": ");
-        ASSERT_NE(colon, std::string::npos) << text;
+        if (colon == std::string::npos) {
+            ADD_FAILURE() << "unexpected output: " << text;
+            break;
+        }
         printed[text.substr(0, colon)] = text.substr(colon + 2);
     }
+    return printed;
+}
+
+const std::string k_ResearcherCheck = R"({"email":"investigadora@morvel.example","test_id":1})";
+
+TEST(Executable, PrintsItsUrlsServesTheExampleAccountsAndStopsOnSigterm) {
+    TempDir dir;
+    ChildProcess server(ServerArguments(dir, {"--fault", "user:status=503@1"}));
+    ASSERT_TRUE(server.Started());
+    auto printed = ReadPrintedUrls(server);
     ASSERT_EQ(printed["morvel"].rfind("http://127.0.0.1:", 0), 0u);
     ASSERT_EQ(printed["palundra"].rfind("http://127.0.0.1:", 0), 0u);
     EXPECT_EQ(printed["researcher"], printed["morvel"] + "/api/v1/researcher");
     EXPECT_EQ(printed["inbox"], (dir.Path() / "inbox").string());
 
-    auto check = httplib::Client(printed["morvel"])
-                     .Post("/api/v1/researcher", R"({"email":"investigadora@morvel.example","test_id":1})",
-                           "application/json");
+    auto check = httplib::Client(printed["morvel"]).Post("/api/v1/researcher", k_ResearcherCheck, "application/json");
     ASSERT_TRUE(check);
     EXPECT_EQ(check->status, 200);
     auto token = httplib::Client(printed["palundra"])
@@ -125,6 +146,45 @@ TEST(Executable, PrintsItsUrlsServesTheExampleAccountsAndStopsOnSigterm) {
     EXPECT_EQ(nlohmann::json::parse(user->body)["id"], 201);
 
     server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST(Executable, AppliesItsBodyReadAndThreadLimits) {
+    TempDir dir;
+    ChildProcess server(ServerArguments(dir, {"--max-body-mb", "1", "--read-timeout", "0.2", "--threads", "1"}));
+    ASSERT_TRUE(server.Started());
+    auto printed = ReadPrintedUrls(server);
+    const int port = PortOf(printed["morvel"]);
+
+    RawClient oversized(port);
+    ASSERT_TRUE(oversized.Send("POST /api/v1/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                               "Content-Type: application/json\r\nContent-Length: 1048577\r\n\r\n"));
+    EXPECT_EQ(oversized.ReadUntilClosed().substr(0, 12), "HTTP/1.1 413");
+
+    // The port's one thread goes to the slow client first; the check waits for its cut-off.
+    SlowClient slow(port, "POST /api/v1/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\n", /*drip=*/true);
+    auto check = httplib::Client(printed["morvel"]).Post("/api/v1/researcher", k_ResearcherCheck, "application/json");
+    ASSERT_TRUE(check);
+    EXPECT_EQ(check->status, 200);
+    EXPECT_TRUE(slow.ClosedByServer());
+
+    server.Signal(SIGTERM);
+    EXPECT_EQ(server.Wait(), 0);
+}
+
+TEST(Executable, StopsOnSigtermWhileAClientIsStillSendingItsRequest) {
+    TempDir dir;
+    ChildProcess server(ServerArguments(dir, {"--read-timeout", "600"}));
+    ASSERT_TRUE(server.Started());
+    auto printed = ReadPrintedUrls(server);
+    SlowClient slow(PortOf(printed["morvel"]), "POST /api/v1/sanctum/token HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+                    /*drip=*/true);
+    // Served after the slow client, so that one is in the server's hands by then.
+    auto check = httplib::Client(printed["morvel"]).Post("/api/v1/researcher", k_ResearcherCheck, "application/json");
+    ASSERT_TRUE(check);
+
+    server.Signal(SIGTERM);
+    EXPECT_TRUE(slow.ClosedByServer());
     EXPECT_EQ(server.Wait(), 0);
 }
 
@@ -151,6 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--verbose", "1"},
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--morvel-port", "70000"},
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--fault", "sync:explode"},
+                      std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--max-body-mb", "0"},
+                      std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--read-timeout", "0"},
+                      std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--write-timeout", "soon"},
+                      std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--threads", "0"},
                       std::vector<std::string>{"--accounts"}));
 
 TEST(Executable, RefusesAnUnreadableAccountsFile) {

@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
+#include <set>
 
 #include "inbox.hpp"
 #include "received_request.hpp"
@@ -62,7 +67,7 @@ protected:
 
     std::optional<StoredUpload> Store(const std::string& platform, std::optional<UploadFile> image = std::nullopt,
                                       std::optional<UploadFile> audio = std::nullopt) {
-        return inbox.Store(platform, R"({"code":"A1"})", image, audio, error);
+        return inbox.Store(platform, 7, R"({"code":"A1"})", image, audio, error);
     }
 
     TempDir dir;
@@ -83,8 +88,39 @@ TEST_F(InboxTest, KeepsEachUploadInItsOwnNumberedFolderPerPlatform) {
     EXPECT_EQ(first->document.filename(), k_DocumentFileName);
     EXPECT_EQ(ReadFile(first->image), std::string("\xff\xd8\x00jpeg", 7));
     EXPECT_EQ(ReadFile(first->audio), "OggS");
+    EXPECT_EQ(first->userId, 7);
+    EXPECT_EQ(ReadFile(first->folder / k_UploadInfoFileName), R"({"user_id":7})");
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(first->folder)) names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"evaluation.json", "name.jpg", "story.ogg", "upload.json"}));
     EXPECT_TRUE(second->image.empty());
     EXPECT_TRUE(second->audio.empty());
+}
+
+// The kernel kills a process with SIGXFSZ when it writes past its file size limit: a
+// store killed half way through the image, at a point the test chooses.
+TEST_F(InboxTest, StoreKilledHalfWayLeavesNoShortFileUnderItsName) {
+    const rlim_t limit = 64 * 1024;
+    const std::string image(16 * limit, 'j');
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit fileSize{limit, limit};
+        rlimit noCore{0, 0};
+        setrlimit(RLIMIT_FSIZE, &fileSize);
+        setrlimit(RLIMIT_CORE, &noCore);
+        signal(SIGXFSZ, SIG_DFL);
+        Store("morvel", UploadFile{"name.jpg", image});
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the store was not cut short";
+
+    const fs::path folder = dir.Path() / "inbox" / "morvel" / "0001";
+    EXPECT_EQ(ReadFile(folder / k_DocumentFileName), R"({"code":"A1"})");
+    EXPECT_FALSE(fs::exists(folder / "name.jpg"));
+    EXPECT_FALSE(fs::exists(folder / k_UploadInfoFileName));
 }
 
 TEST_F(InboxTest, NumbersContinueAfterFoldersAlreadyThere) {

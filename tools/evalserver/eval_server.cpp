@@ -6,16 +6,19 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <set>
 #include <thread>
 #include <utility>
 
-#include "connection_closer.hpp"
+#include "bounded_server.hpp"
 #include "token_registry.hpp"
 
 namespace evalserver {
@@ -113,8 +116,31 @@ bool ReadForm(const httplib::Request& req, const httplib::ContentReader& reader,
     return read;
 }
 
+// The body length the request declares, read as cpp-httplib reads it; 0 without one.
+unsigned long long DeclaredLength(const ReceivedRequest& record) {
+    return std::strtoull(record.Header("Content-Length").c_str(), nullptr, 10);
+}
+
+bool IsUpload(const ReceivedRequest& record) { return record.method == "POST" && record.path == k_SyncPath; }
+
+// The first name that more than one field of the form carries, if any.
+std::optional<std::string> RepeatedFieldName(const std::vector<FormField>& fields) {
+    std::set<std::string_view> seen;
+    for (const auto& field : fields)
+        if (!seen.insert(field.name).second) return field.name;
+    return std::nullopt;
+}
+
+// A user id as decimal text, nothing before or after it.
+std::optional<long long> ParseUserId(std::string_view text) {
+    long long id = 0;
+    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return id;
+}
+
 // The image or audio part of an upload: absent is fine, but when present it must be a
-// file part whose name cannot leave the upload's folder or replace the document.
+// file part whose name cannot leave the upload's folder or replace a file the server writes.
 bool ReadFilePart(const ReceivedRequest& record, std::string_view name, std::optional<UploadFile>& file,
                   std::string& error) {
     const FormField* field = record.Field(name);
@@ -123,7 +149,7 @@ bool ReadFilePart(const ReceivedRequest& record, std::string_view name, std::opt
         error = std::string(name) + " is not a file part";
         return false;
     }
-    if (!IsPlainFileName(field->fileName) || field->fileName == k_DocumentFileName) {
+    if (!IsPlainFileName(field->fileName) || IsReservedFileName(field->fileName)) {
         error = std::string(name) + " has an unsafe file name";
         return false;
     }
@@ -144,30 +170,48 @@ const char* LogLevelName(LogLevel level) {
 
 // One platform's port: its cpp-httplib server and the thread that accepts on it.
 struct Listener {
-    Listener(std::string_view platformKey, int port) : platform(platformKey), requestedPort(port) {}
+    Listener(std::string_view platformKey, int port, const ConnectionLimits& limits, std::size_t threads,
+             BoundedServer::ExpiryReport report)
+        : platform(platformKey), requestedPort(port), server(limits, threads, std::move(report)) {}
 
     std::string platform;
     int requestedPort;
     std::atomic<int> port{0};
-    httplib::Server server;
+    BoundedServer server;
     std::thread thread;
     std::atomic<bool> finished{false};
 };
+
+namespace {
+
+// How the log names a request: "morvel POST /api/v1/app/sync".
+std::string RequestLine(const Listener& listener, const ReceivedRequest& record) {
+    return listener.platform + " " + record.method + " " + record.path;
+}
+
+}  // namespace
 
 struct EvalServer::Impl {
     explicit Impl(EvalServerConfig cfg);
 
     std::array<Listener*, 2> Listeners() { return {&morvel, &palundra}; }
+    ConnectionLimits Limits() const { return {config.readTimeout, config.writeTimeout}; }
+    BoundedServer::ExpiryReport ExpiryLog(std::string_view platform);
     void Route(Listener& listener);
     bool Bind(Listener& listener);
     void Launch(Listener& listener);
     void Log(LogLevel level, const std::string& line);
 
+    // Answers, records and logs a request that its headers settle; false when they do not.
+    bool Screen(const Listener& listener, const httplib::Request& req, httplib::Response& res);
+    std::optional<Reply> RefusalOnHeaders(const std::string& platform, const ReceivedRequest& record);
+
     // Records the request, then answers it through `answer` unless an armed fault says otherwise.
-    void Serve(const Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+    void Serve(Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
                const httplib::Request& req, httplib::Response& res,
                const std::function<Reply(const ReceivedRequest&)>& answer);
     void ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res);
+    void Answer(const std::string& line, const Reply& reply, LogLevel level, httplib::Response& res);
     std::optional<Fault> Record(const ReceivedRequest& record, std::optional<Endpoint> endpoint);
     // The answer a fault gives, or none when the connection must close unanswered.
     std::optional<Reply> FaultReply(const Fault& fault, const std::function<Reply()>& answer);
@@ -178,13 +222,14 @@ struct EvalServer::Impl {
     Reply Token(const std::string& platform, const ReceivedRequest& record);
     Reply User(const std::string& platform, const ReceivedRequest& record);
     Reply Sync(const std::string& platform, const ReceivedRequest& record, bool formRead);
+    std::optional<Reply> CheckUploader(const ReceivedRequest& record, const Account& account) const;
     std::optional<std::size_t> FindAccount(const std::string& email, const std::string& platform) const;
     std::optional<std::size_t> Authenticate(const std::string& platform, const ReceivedRequest& record);
 
     const EvalServerConfig config;
     Inbox inbox;
-    Listener morvel{k_Morvel, config.morvelPort};
-    Listener palundra{k_Palundra, config.palundraPort};
+    Listener morvel{k_Morvel, config.morvelPort, Limits(), config.threadsPerPort, ExpiryLog(k_Morvel)};
+    Listener palundra{k_Palundra, config.palundraPort, Limits(), config.threadsPerPort, ExpiryLog(k_Palundra)};
 
     mutable std::mutex mutex;
     // Signalled when a request is recorded and when the server begins to stop.
@@ -205,6 +250,13 @@ EvalServer::Impl::Impl(EvalServerConfig cfg) : config(std::move(cfg)), inbox(con
     for (Listener* listener : Listeners()) Route(*listener);
 }
 
+BoundedServer::ExpiryReport EvalServer::Impl::ExpiryLog(std::string_view platform) {
+    return [this, platform = std::string(platform)](int remotePort, std::string_view what) {
+        Log(LogLevel::Warning,
+            platform + " connection from port " + std::to_string(remotePort) + " closed: " + std::string(what));
+    };
+}
+
 void EvalServer::Impl::Route(Listener& listener) {
     auto& server = listener.server;
     // Only SO_REUSEADDR: cpp-httplib's default also sets SO_REUSEPORT, which would let a
@@ -213,8 +265,15 @@ void EvalServer::Impl::Route(Listener& listener) {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // One request per connection: no idle keep-alive connection can hold Stop() up.
-    server.set_keep_alive_max_count(1);
+    // Both run once the headers are in and before any of the body is read; a client that
+    // waits for "100 Continue" is refused before it sends the body at all.
+    server.set_pre_routing_handler([this, &listener](const httplib::Request& req, httplib::Response& res) {
+        return Screen(listener, req, res) ? httplib::Server::HandlerResponse::Handled
+                                          : httplib::Server::HandlerResponse::Unhandled;
+    });
+    server.set_expect_100_continue_handler([this, &listener](const httplib::Request& req, httplib::Response& res) {
+        return Screen(listener, req, res) ? res.status : 100;
+    });
 
     if (listener.platform == k_Morvel) {
         server.Post(std::string(k_ResearcherPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
@@ -321,32 +380,58 @@ std::optional<Reply> EvalServer::Impl::FaultReply(const Fault& fault, const std:
     return std::nullopt;
 }
 
-void EvalServer::Impl::Serve(const Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+void EvalServer::Impl::Answer(const std::string& line, const Reply& reply, LogLevel level, httplib::Response& res) {
+    res.status = reply.status;
+    res.set_content(reply.body, reply.contentType);
+    Log(level, line + " -> " + std::to_string(reply.status) + (reply.note.empty() ? "" : " (" + reply.note + ")"));
+}
+
+std::optional<Reply> EvalServer::Impl::RefusalOnHeaders(const std::string& platform, const ReceivedRequest& record) {
+    // The token comes first: an unauthenticated upload is refused whatever its size.
+    if (IsUpload(record) && !Authenticate(platform, record))
+        return Refusal(401, "Unauthenticated.", "bad or missing token");
+    if (!record.Header("Transfer-Encoding").empty())
+        return Refusal(411, "The body needs a Content-Length.", "body without a declared length");
+    auto length = DeclaredLength(record);
+    if (length > config.maxBodyBytes)
+        return Refusal(413, "The body is too large.",
+                       "body of " + std::to_string(length) + " bytes, over the limit of " +
+                           std::to_string(config.maxBodyBytes));
+    return std::nullopt;
+}
+
+bool EvalServer::Impl::Screen(const Listener& listener, const httplib::Request& req, httplib::Response& res) {
+    ReceivedRequest record = RecordHeaders(listener.platform, req);
+    auto refusal = RefusalOnHeaders(listener.platform, record);
+    if (!refusal) return false;
+    Record(record, std::nullopt);
+    Answer(RequestLine(listener, record), *refusal, refusal->level, res);
+    return true;
+}
+
+void EvalServer::Impl::Serve(Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
                              const httplib::Request& req, httplib::Response& res,
                              const std::function<Reply(const ReceivedRequest&)>& answer) {
-    const std::string line = listener.platform + " " + record.method + " " + record.path;
+    const std::string line = RequestLine(listener, record);
     auto fault = Record(record, endpoint);
     auto reply = fault ? FaultReply(*fault, [&] { return answer(record); }) : answer(record);
     if (!reply) {
         std::string injected = std::string("injected ") + FaultKindName(fault->kind);
-        if (DropConnection(req.local_port, req.remote_port)) {
+        if (listener.server.DropConnection(req.remote_port)) {
             Log(LogLevel::Info, line + " -> closed without answer (" + injected + ")");
         } else {
             Log(LogLevel::Error, line + " -> the connection could not be dropped (" + injected + ")");
         }
         return;
     }
-    res.status = reply->status;
-    res.set_content(reply->body, reply->contentType);
-    Log(fault ? LogLevel::Info : reply->level, line + " -> " + std::to_string(reply->status) +
-                                                   (reply->note.empty() ? "" : " (" + reply->note + ")"));
+    Answer(line, *reply, fault ? LogLevel::Info : reply->level, res);
 }
 
 void EvalServer::Impl::ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res) {
-    Record(RecordRead(listener.platform, req), std::nullopt);
-    res.status = 404;
-    res.set_content(json{{"message", "Not found."}}.dump(), k_JsonType);
-    Log(LogLevel::Warning, listener.platform + " " + req.method + " " + req.path + " -> 404 (no such endpoint)");
+    ReceivedRequest record = RecordRead(listener.platform, req);
+    Record(record, std::nullopt);
+    Reply notFound = Refusal(404, "Not found.", "no such endpoint");
+    Answer(RequestLine(listener, record), notFound, notFound.level, res);
 }
 
 std::optional<std::size_t> EvalServer::Impl::FindAccount(const std::string& email, const std::string& platform) const {
@@ -414,11 +499,15 @@ Reply EvalServer::Impl::Sync(const std::string& platform, const ReceivedRequest&
     if (!StartsWith(contentType, "multipart/form-data") && !IsUrlEncoded(contentType))
         return Refusal(400, "The upload must be a form.", "not a form");
     if (!formRead) return Refusal(400, "The form could not be read.", "unreadable form");
+    if (auto repeated = RepeatedFieldName(record.fields))
+        return Refusal(400, "Each form field may appear only once.", "field " + *repeated + " appears more than once");
     const FormField* document = record.Field("json");
     if (!document) return Refusal(400, "The form needs a json field.", "missing json field");
     json parsed = json::parse(document->value, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object())
         return Refusal(400, "The json field is not a JSON object.", "json field is not a JSON object");
+    const Account& account = config.accounts[*index];
+    if (auto refusal = CheckUploader(record, account)) return *refusal;
 
     std::optional<UploadFile> image;
     std::optional<UploadFile> audio;
@@ -431,12 +520,23 @@ Reply EvalServer::Impl::Sync(const std::string& platform, const ReceivedRequest&
     std::optional<StoredUpload> stored;
     {
         std::lock_guard lock(mutex);
-        stored = inbox.Store(platform, document->value, image, audio, error);
+        stored = inbox.Store(platform, account.userId, document->value, image, audio, error);
         if (stored) uploads.push_back(*stored);
     }
     if (!stored) return Refusal(500, "The upload could not be stored.", error);
-    return JsonReply(json{{"success", "true"}},
-                     "upload of " + config.accounts[*index].email + " stored in " + stored->folder.string());
+    return JsonReply(json{{"success", "true"}}, "upload of " + account.email + " stored in " + stored->folder.string());
+}
+
+// The userId field must name the user that the token was issued to.
+std::optional<Reply> EvalServer::Impl::CheckUploader(const ReceivedRequest& record, const Account& account) const {
+    const FormField* userId = record.Field("userId");
+    if (!userId) return Refusal(400, "The form needs a userId field.", "missing userId field");
+    auto id = ParseUserId(userId->value);
+    if (!id) return Refusal(400, "The userId field is not a number.", "userId is not a number");
+    if (*id != account.userId)
+        return Refusal(403, "The upload belongs to another user.",
+                       "userId " + std::to_string(*id) + " is not the user of " + account.email);
+    return std::nullopt;
 }
 
 EvalServer::EvalServer(EvalServerConfig config) : _impl(std::make_unique<Impl>(std::move(config))) {}
@@ -486,7 +586,7 @@ void EvalServer::Stop() {
     }
     s.changed.notify_all();
     for (Listener* listener : s.Listeners())
-        if (listener->thread.joinable()) listener->server.stop();
+        if (listener->thread.joinable()) listener->server.StopServing();
     for (Listener* listener : s.Listeners())
         if (listener->thread.joinable()) listener->thread.join();
     s.Log(LogLevel::Info, "stopped");

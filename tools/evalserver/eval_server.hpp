@@ -35,12 +35,22 @@ struct EvalServerConfig {
     std::vector<FaultRule> faults;  // armed when the server is constructed
     bool recordRequests = true;     // keep every request for Requests()
     LogSink log;                    // empty: lines go to standard error
+    // A request whose declared body is larger gets 413 before any of the body is read.
+    std::size_t maxBodyBytes = 64 * 1024 * 1024;
+    // Time a request may spend arriving, and its answer waiting for the client to take it.
+    std::chrono::milliseconds readTimeout{30'000};
+    std::chrono::milliseconds writeTimeout{30'000};
+    std::size_t threadsPerPort = 32;  // requests each port serves at once
 };
 
 // A reference evaluation server for both platforms, on 127.0.0.1 only: the morvel port
 // serves the researcher check, token, user and sync endpoints, the palundra port the
-// last three. Each connection carries one request. Handlers run on the server's own
-// threads; every public operation is thread-safe. Passwords and tokens never reach the log.
+// last three. Each connection carries one request, held to the read and write limits.
+// A request that its headers settle is answered before its body is read: an upload
+// without a valid token gets 401, a body without a Content-Length 411, one above
+// maxBodyBytes 413; these are recorded but no fault applies to them. Handlers run on the
+// server's own threads; every public operation is thread-safe. Passwords and tokens
+// never reach the log.
 class EvalServer {
 public:
     explicit EvalServer(EvalServerConfig config);
@@ -51,8 +61,10 @@ public:
     // Creates the inbox and binds both ports. False (and logged) on failure. A server
     // is started once.
     bool Start();
-    // Wakes delayed and stalled requests (their connections close unanswered), lets
-    // requests in progress finish and joins the threads. Idempotent.
+    // Wakes delayed and stalled requests (their connections close unanswered), ends every
+    // wait on a client at once (requests still arriving are cut off, answers that the
+    // socket takes at once still leave), lets handlers under way finish and joins the
+    // threads. Idempotent.
     void Stop();
     bool IsRunning() const;
 

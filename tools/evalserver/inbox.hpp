@@ -9,10 +9,14 @@
 namespace evalserver {
 
 inline constexpr std::string_view k_DocumentFileName = "evaluation.json";
+// {"user_id":N}: whose upload it is. Written last, so a folder without it holds an upload
+// that was cut short.
+inline constexpr std::string_view k_UploadInfoFileName = "upload.json";
 
 // Where one accepted upload was stored. image and audio are empty when not sent.
 struct StoredUpload {
     std::string platform;
+    int userId = 0;
     std::filesystem::path folder;
     std::filesystem::path document;
     std::filesystem::path image;
@@ -27,10 +31,14 @@ struct UploadFile {
 // True for a bare file name that stays inside the folder it is joined to: not empty,
 // not "." or "..", no directory separator and no control character.
 bool IsPlainFileName(std::string_view name);
+// True for the names of the files that the server itself writes into an upload's folder.
+bool IsReservedFileName(std::string_view name);
 
 // The folder that receives uploads: <root>/<platform>/<NNNN>/ holds the document as
-// evaluation.json and the image and audio under the names the client sent. Numbers
-// continue after the folders already there. Not thread-safe; its owner serialises calls.
+// evaluation.json, the image and audio under the names the client sent, and upload.json.
+// Numbers continue after the folders already there. Each file is written and flushed
+// under a temporary name in the same folder, then renamed, so no file ever holds less
+// than it should under its own name. Not thread-safe; its owner serialises calls.
 class Inbox {
 public:
     explicit Inbox(std::filesystem::path root);
@@ -39,9 +47,9 @@ public:
 
     bool Prepare(std::string& error);
 
-    // File names must already be plain (IsPlainFileName) and distinct from each other and
-    // from the document's name. On failure nothing is left behind.
-    std::optional<StoredUpload> Store(const std::string& platform, std::string_view document,
+    // File names must already be plain (IsPlainFileName), not reserved and distinct from
+    // each other. On failure nothing is left behind.
+    std::optional<StoredUpload> Store(const std::string& platform, int userId, std::string_view document,
                                       const std::optional<UploadFile>& image,
                                       const std::optional<UploadFile>& audio, std::string& error);
 

@@ -4,6 +4,9 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +32,10 @@ constexpr const char* k_Usage =
     "  --morvel-port N      morvel port, which also serves the researcher check\n"
     "                       (default 8700; 0 = any free port)\n"
     "  --palundra-port N    palundra port (default 8701; 0 = any free port)\n"
+    "  --max-body-mb N      a request body above N MiB gets 413 unread (default 64)\n"
+    "  --read-timeout S     seconds a request may spend arriving (default 30)\n"
+    "  --write-timeout S    seconds an answer may wait for its client to take it (default 30)\n"
+    "  --threads N          requests each port serves at once (default 32)\n"
     "  --fault RULE         inject a fault; repeatable. RULE is ENDPOINT:KIND[=VALUE][@N]\n"
     "                       ENDPOINT: researcher, token, user, sync\n"
     "                       KIND: status=CODE, empty, nonjson, delay=SECONDS, drop, stall\n"
@@ -36,21 +43,53 @@ constexpr const char* k_Usage =
     "  --hash-password      read a password from standard input, print its hash, exit\n"
     "  --help               show this text\n";
 
+constexpr long k_MaxBodyMegabytes = 4096;
+constexpr long k_MaxThreads = 1024;
+constexpr double k_MaxTimeoutSeconds = 24 * 60 * 60;
+
 struct Options {
     std::filesystem::path accounts;
     std::filesystem::path inbox = "evalserver-inbox";
     int morvelPort = 8700;
     int palundraPort = 8701;
+    long maxBodyMegabytes = 64;
+    double readTimeoutSeconds = 30;
+    double writeTimeoutSeconds = 30;
+    long threads = 32;
     std::vector<evalserver::FaultRule> faults;
     bool help = false;
     bool hashPassword = false;
 };
 
-std::optional<int> ParsePort(const std::string& text) {
+std::optional<long> ParseInteger(const std::string& text, long min, long max) {
     char* end = nullptr;
-    long port = std::strtol(text.c_str(), &end, 10);
-    if (text.empty() || *end != '\0' || port < 0 || port > 65535) return std::nullopt;
-    return static_cast<int>(port);
+    errno = 0;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || errno != 0 || value < min || value > max) return std::nullopt;
+    return value;
+}
+
+std::optional<double> ParseSeconds(const std::string& text) {
+    char* end = nullptr;
+    double seconds = std::strtod(text.c_str(), &end);
+    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > k_MaxTimeoutSeconds)
+        return std::nullopt;
+    return seconds;
+}
+
+// Stores a flag's parsed value; false (with a message on standard error) when it did not parse.
+template <typename T, typename Parsed>
+bool Assign(const std::string& flag, const std::optional<Parsed>& parsed, const std::string& expected, T& target) {
+    if (!parsed) {
+        std::cerr << "evalserver: " << flag << " needs " << expected << "\n";
+        return false;
+    }
+    target = static_cast<T>(*parsed);
+    return true;
+}
+
+std::chrono::milliseconds Milliseconds(double seconds) {
+    return std::chrono::milliseconds(static_cast<long long>(std::ceil(seconds * 1000)));
 }
 
 // Fills `options` from the arguments; false (with a message on standard error) on a usage error.
@@ -76,12 +115,21 @@ bool ParseArguments(int argc, char** argv, Options& options) {
         } else if (flag == "--inbox") {
             options.inbox = value;
         } else if (flag == "--morvel-port" || flag == "--palundra-port") {
-            auto port = ParsePort(value);
-            if (!port) {
-                std::cerr << "evalserver: " << flag << " needs a port number from 0 to 65535\n";
+            if (!Assign(flag, ParseInteger(value, 0, 65535), "a port number from 0 to 65535",
+                        flag == "--morvel-port" ? options.morvelPort : options.palundraPort))
                 return false;
-            }
-            (flag == "--morvel-port" ? options.morvelPort : options.palundraPort) = *port;
+        } else if (flag == "--max-body-mb") {
+            if (!Assign(flag, ParseInteger(value, 1, k_MaxBodyMegabytes),
+                        "a whole number of MiB from 1 to " + std::to_string(k_MaxBodyMegabytes), options.maxBodyMegabytes))
+                return false;
+        } else if (flag == "--read-timeout" || flag == "--write-timeout") {
+            if (!Assign(flag, ParseSeconds(value), "a number of seconds above 0, at most a day",
+                        flag == "--read-timeout" ? options.readTimeoutSeconds : options.writeTimeoutSeconds))
+                return false;
+        } else if (flag == "--threads") {
+            if (!Assign(flag, ParseInteger(value, 1, k_MaxThreads), "a number from 1 to " + std::to_string(k_MaxThreads),
+                        options.threads))
+                return false;
         } else if (flag == "--fault") {
             std::string error;
             auto rule = evalserver::ParseFaultRule(value, error);
@@ -161,6 +209,10 @@ int Serve(const Options& options) {
     config.morvelPort = options.morvelPort;
     config.palundraPort = options.palundraPort;
     config.faults = options.faults;
+    config.maxBodyBytes = static_cast<std::size_t>(options.maxBodyMegabytes) * 1024 * 1024;
+    config.readTimeout = Milliseconds(options.readTimeoutSeconds);
+    config.writeTimeout = Milliseconds(options.writeTimeoutSeconds);
+    config.threadsPerPort = static_cast<std::size_t>(options.threads);
     config.recordRequests = false;  // nobody inspects them, and uploads would pile up in memory
     evalserver::EvalServer server(std::move(config));
     if (!server.Start()) return EXIT_FAILURE;
