@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Captures the screenshots of docs/screenshots in a real window under Xvfb, driven by the
-# two scripts beside this file, against the reference server on free loopback ports.
+# three scripts beside this file, against the reference server on free loopback ports.
 # Between the runs two finished evaluations are added to the database (copies of the one
 # the first run started), and the server refuses the second upload, so that the sync
 # report shows an accepted and a refused evaluation.
@@ -27,7 +27,7 @@ url() { sed -n "s/^$1: //p" "$work/urls"; }
 
 play() {
   xvfb-run -a -s "-screen 0 1920x1080x24" "$build/src/app/semilla" --window 1280x800 \
-    --data-dir "$work/data" --script "$repo/docs/screenshots/$1" \
+    --data-dir "$work/data" --script "$repo/docs/screenshots/$1" "${@:2}" \
     --set "WebRequestManager._researcherAUTH_url=$(url researcher)" \
     --set "WebRequestManager._morvelUrl=$(url morvel)" \
     --set "WebRequestManager._palundraUrl=$(url palundra)"
@@ -41,4 +41,8 @@ sqlite3 "$work/data/semilla.db" \
    SELECT code || '-' || n, date, birthdate, name, school, gender, level, user_id, evaluationType,
      assessment, 0, 0, additionalInfo FROM EvaluationsData, (SELECT 1 AS n UNION SELECT 2) WHERE id = 1"
 play reconnection_and_sync.json
+# The three question worlds one after another (a verbal order set at launch), each left
+# by its hold-to-act skip control.
+play worlds_tour.json --set \
+  'GameManager._verbalEvaluationSectionsOrder=["StartVideo","Verbal_Market","Verbal_UnderSea","Verbal_Space","EndVerbalVideo"]'
 echo "Screenshots written to $repo/docs/screenshots"

@@ -7,14 +7,20 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "app/app_log.hpp"
 #include "app/components.hpp"
 #include "app/script_runner.hpp"
 #include "engine/core/engine.hpp"
+#include "engine/audio/audio_file.hpp"
+#include "engine/audio/microphone.hpp"
 #include "engine/core/log.hpp"
+#include "engine/headless/fake_microphone.hpp"
 #include "engine/headless/headless_platform.hpp"
 #include "engine/headless/software_renderer.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/process.hpp"
 #include "engine/render/sdl_render_target.hpp"
 #include "engine/scene_data/content_check.hpp"
 #include "engine/scene_data/field_overrides.hpp"
@@ -27,6 +33,64 @@ namespace semilla {
 namespace {
 
 constexpr double k_HeadlessStep = 1.0 / 60.0;
+
+// Before the app creates a file or holds a secret: what it writes is its user's only, no
+// core dump can carry the session token out of its memory, and a stop signal ends the
+// run between two frames, so that it can say so.
+void ProtectProcess() {
+    engine::Process::KeepNewFilesPrivate();
+    engine::Process::CatchStopSignals();
+    if (std::string error; !engine::Process::DisableCoreDumps(error))
+        engine::Log::Warning("Core dumps stay possible, and one could hold the session token: " + error);
+}
+
+// A stop signal ends the run at the next frame, as closing the window does.
+void QuitOnStopSignal(engine::Engine& engine) {
+    engine.AddSystem(engine::FrameStage::PlatformEvents, [&engine] {
+        if (!engine::Process::StopSignal().empty()) engine.RequestQuit();
+    });
+}
+
+// " (stopped by SIGINT)" when a stop signal ended the run, else empty.
+std::string StopSignalNote() {
+    const std::string signal = engine::Process::StopSignal();
+    return signal.empty() ? "" : " (stopped by " + signal + ")";
+}
+
+// What a run is going to do, for its first log line.
+std::string RunDescription(const AppOptions& options) {
+    std::string mode = options.headless ? "headless" : "in a window";
+    if (!options.script.empty()) return mode + ", playing the script " + options.script;
+    if (options.frames > 0) return mode + " for " + std::to_string(options.frames) + " frames";
+    return mode + " until it is closed";
+}
+
+// The headless microphone for the length of a run: one device that hears the recording
+// the options name, over and over, or silence.
+class HeadlessMicrophone {
+public:
+    // False (logged) when the recording cannot be played.
+    bool Install(const std::string& recording) {
+        auto microphone = std::make_unique<engine::FakeMicrophone>();
+        if (!recording.empty()) {
+            std::shared_ptr<engine::AudioClip> heard = engine::LoadAudioClip(recording);
+            if (!heard) {
+                engine::Log::Error("--microphone: the recording " + recording + " cannot be played");
+                return false;
+            }
+            microphone->SetSignal(engine::FakeMicrophone::Recording(std::move(heard)));
+        }
+        engine::Microphone::SetBackend(std::move(microphone));
+        return true;
+    }
+    ~HeadlessMicrophone() { engine::Microphone::SetBackend(nullptr); }
+};
+
+int PlayScript(engine::Engine& engine, std::vector<ScriptStep> steps, const FramePacing& pacing) {
+    const bool passed = ScriptRunner(std::move(steps)).Run(engine, pacing);
+    if (const std::string note = StopSignalNote(); !note.empty()) engine::Log::Info("Scripted run ended" + note);
+    return passed ? App::k_ExitOk : App::k_ExitFailure;
+}
 
 }  // namespace
 
@@ -70,6 +134,7 @@ int App::CheckContent(const AppOptions& options) {
 
 int App::Run(const AppOptions& options) {
     AppLog log;
+    ProtectProcess();
     engine::FieldOverrides overrides;
     std::string error;
     for (const auto& assignment : options.overrides) {
@@ -79,15 +144,17 @@ int App::Run(const AppOptions& options) {
         }
     }
     const std::string dataDir = options.dataDir.empty() ? DefaultDataDir() : options.dataDir;
-    std::error_code ec;
-    std::filesystem::create_directories(dataDir, ec);
-    if (!std::filesystem::is_directory(dataDir, ec)) {
-        engine::Log::Error("Cannot create the data folder " + dataDir);
+    const engine::Files::FolderResult folder = engine::Files::CreatePrivateFolder(dataDir, error);
+    if (folder == engine::Files::FolderResult::Failed) {
+        engine::Log::Error("The data folder cannot be used: " + error);
         return k_ExitFailure;
     }
     log.OpenFile(dataDir);
-    engine::Log::Info(std::string("Semilla " SEMILLA_VERSION " ") + (options.headless ? "headless" : "in a window") +
-                      ": data folder " + dataDir + ", content " + options.contentDir);
+    engine::Log::Info("Semilla " SEMILLA_VERSION " " + RunDescription(options) + ": data folder " + dataDir +
+                      ", content " + options.contentDir);
+    if (folder == engine::Files::FolderResult::Tightened)
+        engine::Log::Warning("The data folder " + dataDir +
+                             " could be read by other users; it is now its owner's only");
 
     std::optional<std::vector<ScriptStep>> script;
     if (!options.script.empty() && !(script = Script::Load(options.script, error))) {
@@ -114,14 +181,17 @@ int App::RunHeadless(const AppOptions& options, const std::string& dataDir, engi
     const SafeAreaInsets& insets = options.insets;
     platform.SetSafeArea({insets.left, insets.bottom, std::max(screen.x - insets.left - insets.right, 0.0f),
                           std::max(screen.y - insets.top - insets.bottom, 0.0f)});
+    HeadlessMicrophone microphone;
+    if (!microphone.Install(options.microphoneInput)) return k_ExitUsage;
     engine::Engine engine(platform);
+    QuitOnStopSignal(engine);
     engine::SoftwareRenderer renderer(platform);
     engine.Scenes().SetSource(loader.Source());
     engine.Scenes().LoadScene(options.scene);
     if (script) {
         FramePacing pacing;
         pacing.realtime = options.realtime;
-        return ScriptRunner(std::move(*script)).Run(engine, pacing) ? k_ExitOk : k_ExitFailure;
+        return PlayScript(engine, std::move(*script), pacing);
     }
 
     int frame = 0;
@@ -129,7 +199,7 @@ int App::RunHeadless(const AppOptions& options, const std::string& dataDir, engi
         engine.Step(k_HeadlessStep);
         if (frame == 0 && !FirstSceneOpened(engine, options)) return k_ExitFailure;
     }
-    engine::Log::Info("Headless run ended after " + std::to_string(frame) + " frames");
+    engine::Log::Info("Headless run ended after " + std::to_string(frame) + " frames" + StopSignalNote());
     return k_ExitOk;
 }
 
@@ -153,6 +223,7 @@ int App::RunWindow(const AppOptions& options, const std::string& dataDir, engine
     }
     platform->SetApplicationVersion(SEMILLA_VERSION);
     engine::Engine engine(*platform);
+    QuitOnStopSignal(engine);
     engine::SdlDesktop desktop(engine, *platform);
     engine.Scenes().SetSource(loader.Source());
     engine.Scenes().LoadScene(options.scene);
@@ -160,7 +231,7 @@ int App::RunWindow(const AppOptions& options, const std::string& dataDir, engine
         FramePacing pacing;
         pacing.realtime = options.realtime;
         pacing.afterFrame = [&desktop] { desktop.Renderer().Present(); };
-        return ScriptRunner(std::move(*script)).Run(engine, pacing) ? k_ExitOk : k_ExitFailure;
+        return PlayScript(engine, std::move(*script), pacing);
     }
 
     desktop.StepFrame();
@@ -168,8 +239,10 @@ int App::RunWindow(const AppOptions& options, const std::string& dataDir, engine
     const std::uint64_t frames =
         options.frames > 0 ? static_cast<std::uint64_t>(options.frames) - 1 : engine::SdlDesktop::k_UntilClosed;
     desktop.Run(frames);
+    const std::string signalNote = StopSignalNote();
+    const char* closedNote = engine.QuitRequested() ? " (the window was closed)" : "";
     engine::Log::Info("Window run ended after " + std::to_string(engine.FrameCount()) + " frames" +
-                      (engine.QuitRequested() ? " (the window was closed)" : ""));
+                      (signalNote.empty() ? closedNote : signalNote));
     return k_ExitOk;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "engine/core/log.hpp"
+#include "engine/io/files.hpp"
 
 namespace semilla {
 
@@ -27,6 +28,9 @@ bool AppLog::OpenFile(const std::string& dataDir) {
         engine::Log::Warning("Cannot open the log file " + path + "; logging to the terminal only");
         return false;
     }
+    // The log names the children evaluated; one that an older run left open is closed.
+    if (std::string error; !engine::Files::MakePrivate(path, error))
+        engine::Log::Warning("The log file stays readable by others: " + error);
     _fileSink = engine::Log::AddSink([file = _file](engine::LogLevel level, std::string_view message) {
         std::time_t now = std::time(nullptr);
         std::tm local{};

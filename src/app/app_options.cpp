@@ -70,6 +70,9 @@ OptionParser::OptionParser() {
          [](AppOptions& o, const std::string&, std::string&) { return (o.realtime = true); }},
         {"--offline", "", "with --headless: the device reports no internet connection",
          [](AppOptions& o, const std::string&, std::string&) { return (o.offline = true); }},
+        {"--microphone", "FILE",
+         "with --headless: the microphone hears this Ogg Vorbis or WAV recording over and over (else silence)",
+         [](AppOptions& o, const std::string& v, std::string&) { return (o.microphoneInput = v, true); }},
         {"--scene", "NAME", std::string("first scene to open (default ") + k_FirstScene + ")",
          [](AppOptions& o, const std::string& v, std::string&) { return (o.scene = v, true); }},
         {"--data-dir", "DIR", "persistent data folder (default $XDG_DATA_HOME/semilla or ~/.local/share/semilla)",
@@ -115,6 +118,8 @@ bool OptionParser::CheckCombination(const AppOptions& options, std::string& erro
         return (error = "--headless needs --frames N or --script FILE", false);
     if (options.realtime && !scripted) return (error = "--realtime needs --script FILE", false);
     if (options.offline && !options.headless) return (error = "--offline needs --headless", false);
+    if (!options.microphoneInput.empty() && !options.headless)
+        return (error = "--microphone needs --headless", false);
     return true;
 }
 

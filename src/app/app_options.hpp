@@ -24,6 +24,7 @@ struct AppOptions {
     std::string script;     // a script to play instead of a number of frames
     bool realtime = false;  // play the script at the wall clock's pace
     bool offline = false;   // the headless device has no internet connection
+    std::string microphoneInput;  // what the headless microphone hears; empty: silence
     int windowWidth = 0;    // 0: the window's default size
     int windowHeight = 0;
     bool fullscreen = false;

@@ -2,13 +2,14 @@
 
 #include <cmath>
 #include <fstream>
-#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "engine/io/json_value.hpp"
 
 namespace semilla {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using engine::Value;
 using Kind = ScriptStep::Kind;
 
 // What a step type takes. "a|b" in `required` means exactly one of the two.
@@ -33,6 +34,9 @@ const std::vector<StepType>& StepTypes() {
         {"waitForText", Kind::WaitForText, {"path", "text|contains"}, {"timeout"}},
         {"expectText", Kind::ExpectText, {"path", "text|contains"}, {}},
         {"screenshot", Kind::Screenshot, {"file"}, {}},
+        {"tapObject", Kind::TapObject, {"path"}, {}},
+        {"dragObject", Kind::DragObject, {"path", "to|toObject", "seconds"}, {"world"}},
+        {"waitForObject", Kind::WaitForObject, {"path"}, {"timeout"}},
     };
     return types;
 }
@@ -44,29 +48,36 @@ std::string Describe(const StepType& type) {
     return std::string(type.name) + " takes " + members + (type.optional.empty() ? "" : " (the last optional)");
 }
 
-bool ReadString(const Json& value, std::string& out) {
-    if (!value.is_string()) return false;
-    out = value.get<std::string>();
+bool ReadString(const Value& value, std::string& out) {
+    if (!value.IsString()) return false;
+    out = value.AsString();
     return true;
 }
 
-bool ReadSeconds(const Json& value, double& out) {
-    if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0) return false;
-    out = value.get<double>();
+bool ReadSeconds(const Value& value, double& out) {
+    if (!value.IsNumber() || !std::isfinite(value.AsNumber()) || value.AsNumber() < 0) return false;
+    out = value.AsNumber();
     return true;
 }
 
-bool ReadPoint(const Json& value, engine::Vec2& out) {
-    if (!value.is_array() || value.size() != 2 || !value[0].is_number() || !value[1].is_number()) return false;
-    out = {value[0].get<float>(), value[1].get<float>()};
+bool ReadPoint(const Value& value, engine::Vec2& out) {
+    if (!value.IsArray() || value.AsArray().size() != 2) return false;
+    const Value& x = value.AsArray()[0];
+    const Value& y = value.AsArray()[1];
+    if (!x.IsNumber() || !y.IsNumber()) return false;
+    out = {static_cast<float>(x.AsNumber()), static_cast<float>(y.AsNumber())};
     return true;
 }
 
 // Reads one member into the step; false, with what it should have been, on a bad value.
-bool ReadMember(const std::string& name, const Json& value, ScriptStep& step, std::string& expected) {
+bool ReadMember(const std::string& name, const Value& value, ScriptStep& step, std::string& expected) {
     if (name == "path" || name == "text" || name == "option" || name == "scene" || name == "file") {
         expected = "a text";
         return ReadString(value, name == "path" ? step.path : step.text);
+    }
+    if (name == "toObject") {
+        expected = "a text";
+        return ReadString(value, step.toPath);
     }
     if (name == "contains") {
         expected = "a text";
@@ -75,9 +86,10 @@ bool ReadMember(const std::string& name, const Json& value, ScriptStep& step, st
     }
     if (name == "index") {
         expected = "a whole number from 0";
-        if (!value.is_number_integer() || value.get<long long>() < 0 || value.get<long long>() > 1'000'000)
-            return false;
-        step.index = value.get<int>();
+        if (!value.IsNumber()) return false;
+        double index = value.AsNumber();
+        if (index != std::floor(index) || index < 0 || index > 1'000'000) return false;
+        step.index = static_cast<int>(index);
         return true;
     }
     if (name == "seconds" || name == "timeout") {
@@ -89,8 +101,8 @@ bool ReadMember(const std::string& name, const Json& value, ScriptStep& step, st
         return ReadPoint(value, name == "to" ? step.to : step.at);
     }
     expected = "true or false";  // "world"
-    if (!value.is_boolean()) return false;
-    step.world = value.get<bool>();
+    if (!value.IsBool()) return false;
+    step.world = value.AsBool();
     return true;
 }
 
@@ -102,11 +114,19 @@ std::vector<std::string> Alternatives(const std::string& member) {
     return names;
 }
 
-std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
-    if (!object.is_object()) return (error = "is not an object", std::nullopt);
-    auto typeMember = object.find("type");
-    if (typeMember == object.end() || !typeMember->is_string()) return (error = "has no \"type\" text", std::nullopt);
-    const std::string typeName = typeMember->get<std::string>();
+// The step with its "text" member shown as "***".
+Value Masked(const Value& object) {
+    Value::Members members = object.AsObject();
+    for (auto& [name, value] : members)
+        if (name == "text") value = Value("***");
+    return Value(std::move(members));
+}
+
+std::optional<ScriptStep> ReadStep(const Value& object, std::string& error) {
+    if (!object.IsObject()) return (error = "is not an object", std::nullopt);
+    const Value* typeMember = object.Find("type");
+    if (!typeMember || !typeMember->IsString()) return (error = "has no \"type\" text", std::nullopt);
+    const std::string typeName = typeMember->AsString();
     const StepType* type = nullptr;
     for (const auto& candidate : StepTypes())
         if (typeName == candidate.name) type = &candidate;
@@ -114,11 +134,10 @@ std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
 
     ScriptStep step;
     step.kind = type->kind;
-    step.source = object.dump();
-    Json masked = object;
-    if (masked.contains("text")) masked["text"] = "***";
-    step.maskedSource = masked.dump();
-    if (step.kind == Kind::WaitForScene || step.kind == Kind::WaitForText) step.seconds = ScriptStep::k_DefaultTimeout;
+    step.source = engine::ToJson(object);
+    step.maskedSource = engine::ToJson(Masked(object));
+    if (step.kind == Kind::WaitForScene || step.kind == Kind::WaitForText || step.kind == Kind::WaitForObject)
+        step.seconds = ScriptStep::k_DefaultTimeout;
 
     auto known = [&](const std::string& name) {
         for (const auto* list : {&type->required, &type->optional})
@@ -127,7 +146,7 @@ std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
                     if (alternative == name) return true;
         return false;
     };
-    for (const auto& [name, value] : object.items()) {
+    for (const auto& [name, value] : object.AsObject()) {
         if (name == "type") continue;
         if (!known(name)) return (error = "has the unknown member \"" + name + "\"; " + Describe(*type), std::nullopt);
         std::string expected;
@@ -136,7 +155,7 @@ std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
     }
     for (const auto& member : type->required) {
         int present = 0;
-        for (const auto& alternative : Alternatives(member)) present += object.contains(alternative) ? 1 : 0;
+        for (const auto& alternative : Alternatives(member)) present += object.Find(alternative) ? 1 : 0;
         if (present == 1) continue;
         error = present == 0 ? "needs \"" + member + "\"; " + Describe(*type)
                              : "takes only one of \"" + member + "\"";
@@ -148,17 +167,15 @@ std::optional<ScriptStep> ReadStep(const Json& object, std::string& error) {
 }  // namespace
 
 std::optional<std::vector<ScriptStep>> Script::Parse(std::string_view text, std::string& error) {
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& e) {
-        return (error = std::string("the script is not valid JSON: ") + e.what(), std::nullopt);
-    }
-    if (!document.is_array()) return (error = "the script must be a JSON list of steps", std::nullopt);
+    std::string why;
+    std::optional<Value> document = engine::ParseJson(text, why);
+    if (!document) return (error = "the script is not valid JSON: " + why, std::nullopt);
+    if (!document->IsArray()) return (error = "the script must be a JSON list of steps", std::nullopt);
+    const Value::Array& list = document->AsArray();
     std::vector<ScriptStep> steps;
-    for (std::size_t i = 0; i < document.size(); ++i) {
+    for (std::size_t i = 0; i < list.size(); ++i) {
         std::string reason;
-        auto step = ReadStep(document[i], reason);
+        auto step = ReadStep(list[i], reason);
         if (!step) return (error = "step " + std::to_string(i + 1) + " " + reason, std::nullopt);
         steps.push_back(std::move(*step));
     }

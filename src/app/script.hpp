@@ -24,12 +24,16 @@ struct ScriptStep {
         WaitForText,   // wait until the label at `path` shows `text`, at most `seconds`
         ExpectText,    // the label at `path` shows `text` now
         Screenshot,    // capture the screen into the JPEG file `text`
+        TapObject,     // tap the centre of the collider of the object at `path`
+        DragObject,    // drag from the object at `path` to the point `to` or the object at `toPath` over `seconds`
+        WaitForObject, // wait until the object at `path` exists and is active, at most `seconds`
     };
 
     Kind kind = Kind::Wait;
     std::string source;        // the step as written, compact, for messages
     std::string maskedSource;  // the same with the typed text hidden, for password fields
     std::string path;
+    std::string toPath;  // DragObject onto an object
     std::string text;
     int index = -1;         // Choose by index when not negative
     bool contains = false;  // text steps: the label contains `text` instead of equalling it
@@ -43,7 +47,8 @@ struct ScriptStep {
 
 // Reads scripts: a JSON list of step objects, each with a "type" ("type", "endEdit",
 // "choose", "press", "hold", "tap", "drag", "wait", "waitForScene", "waitForText",
-// "expectText", "screenshot") and the members that type takes. Unknown types, unknown or
+// "expectText", "screenshot", "tapObject", "dragObject", "waitForObject") and the members
+// that type takes. Unknown types, unknown or
 // missing members and values of the wrong kind are refused with the step's number.
 class Script {
 public:

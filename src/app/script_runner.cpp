@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -130,6 +131,19 @@ private:
             if (ToScreen(step.world, from) && ToScreen(step.world, to)) co_await DragFrom(from, to, step.seconds);
             break;
         }
+        case Kind::TapObject: {
+            Vec2 point{};
+            if (AimAtCollider(step.path, point)) co_await Touch(point, 0);
+            break;
+        }
+        case Kind::DragObject: {
+            Vec2 from{}, to = step.to;
+            const bool aimed = AimAtObject(step.path, from) &&
+                               (step.toPath.empty() ? ToScreen(step.world, to) : AimAtObject(step.toPath, to));
+            if (aimed) co_await DragFrom(from, to, step.seconds);
+            break;
+        }
+        case Kind::WaitForObject: co_await WaitForObject(step); break;
         case Kind::Wait: co_await engine::WaitForSecondsRealtime{static_cast<float>(step.seconds)}; break;
         case Kind::WaitForScene: co_await WaitForScene(step); break;
         case Kind::WaitForText: co_await WaitForText(step); break;
@@ -153,10 +167,33 @@ private:
             point = step.at;
             return ToScreen(step.world, point);
         }
-        const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(step.path);
-        if (!object) return (_error = "there is no object at " + Quoted(step.path), false);
-        if (!object->ActiveInHierarchy()) return (_error = Quoted(step.path) + " is hidden", false);
-        return ScreenPointOf(*object, point, _error);
+        return AimAtObject(step.path, point);
+    }
+
+    // The shown object at `path`; null, with the reason as the step's error, when there is none.
+    const engine::GameObject* ShownObject(const std::string& path) {
+        const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(path);
+        if (!object) return (_error = "there is no object at " + Quoted(path), nullptr);
+        if (!object->ActiveInHierarchy()) return (_error = Quoted(path) + " is hidden", nullptr);
+        return object;
+    }
+
+    bool AimAtObject(const std::string& path, Vec2& point) {
+        const engine::GameObject* object = ShownObject(path);
+        return object && ScreenPointOf(*object, point, _error);
+    }
+
+    // The centre of the object's collider, where a finger would touch it; what the touch
+    // hits there is for the physics query to decide, as for any finger.
+    bool AimAtCollider(const std::string& path, Vec2& point) {
+        const engine::GameObject* object = ShownObject(path);
+        if (!object) return false;
+        const auto* collider = object->GetComponent<engine::Collider2D>();
+        if (!collider) return (_error = Quoted(path) + " has no collider to tap", false);
+        const engine::Camera* camera = engine::Camera::Main();
+        if (!camera) return (_error = "there is no main camera to aim at it", false);
+        point = camera->WorldToScreen(collider->Bounds().Center());
+        return true;
     }
 
     bool ToScreen(bool world, Vec2& point) {
@@ -191,6 +228,20 @@ private:
         co_await engine::NextFrame{};
         input.FingerUp(k_Finger, to);
         co_await engine::NextFrame{};
+    }
+
+    static bool ObjectIsShown(const std::string& path) {
+        const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(path);
+        return object && object->ActiveInHierarchy();
+    }
+
+    engine::Routine WaitForObject(const ScriptStep& step) {
+        const Deadline deadline(step.seconds);
+        while (!ObjectIsShown(step.path) && !deadline.Passed()) co_await engine::NextFrame{};
+        if (ObjectIsShown(step.path)) co_return;
+        const engine::GameObject* object = engine::Engine::Instance().Scenes().Find(step.path);
+        _error = "after " + Seconds(step.seconds) + ": " +
+                 (object ? Quoted(step.path) + " is hidden" : "there is no object at " + Quoted(step.path));
     }
 
     static bool SceneIsActive(const std::string& name) {
@@ -280,8 +331,12 @@ bool ScriptRunner::Run(engine::Engine& engine, const FramePacing& pacing) {
         engine::Log::Error(player->Failure());
         return false;
     }
-    engine::Log::Info("Script passed: " + std::to_string(_steps.size()) + " steps in " + std::to_string(frames) +
-                      " frames (" + Seconds(static_cast<double>(frames) * pacing.step) + " of app time)");
+    // Without --realtime, frames run as fast as they can, also while a server is awaited on
+    // the wall clock: the app's clock then runs far ahead of the real time the script took.
+    const double realSeconds = std::round(std::chrono::duration<double>(Clock::now() - start).count() * 10) / 10;
+    engine::Log::Info("Script passed: " + std::to_string(_steps.size()) + " steps in " + Seconds(realSeconds) +
+                      " of real time (" + std::to_string(frames) + " frames, " +
+                      Seconds(static_cast<double>(frames) * pacing.step) + " on the app's clock)");
     return true;
 }
 

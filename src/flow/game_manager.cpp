@@ -15,23 +15,6 @@ namespace {
 
 constexpr const char* k_UnknownType = "Someone added a new EvaluationType and forgot to add it to this function";
 
-// The answer list of a section, or null for a section that stores no answers.
-SectionAssessment* AnswerListOf(AssessmentsStorage& storage, Sections section) {
-    switch (section) {
-        case Sections::Verbal_Market: return &storage.verbal_market;
-        case Sections::Verbal_UnderSea: return &storage.verbal_underSea;
-        case Sections::BW_Syllable_Segmentation: return &storage.bw_syllable_segmentation;
-        case Sections::Verbal_Space: return &storage.verbal_space;
-        case Sections::Math_Market: return &storage.math_market;
-        case Sections::BW_Patterns: return &storage.bw_patterns;
-        case Sections::BW_Seriation: return &storage.bw_seriation;
-        case Sections::Math_UnderSea: return &storage.math_underSea;
-        case Sections::BW_Arithmetic: return &storage.bw_arithmetic;
-        case Sections::Math_Space: return &storage.math_space;
-        default: return nullptr;
-    }
-}
-
 void WarnIfRowIdUnset() {
     if (GlobalData::CurrentEvaluationRowID == 0)
         engine::Log::Warning("Current Evaluation Row ID was never set or was corrupted");
@@ -61,6 +44,9 @@ void GameManager::Awake() {
     }
     instance = engine::Ref<GameManager>(this);
     RejectUnplayableOrders();
+    // A screen's sync callback lives as long as its scene; a load that fails keeps both.
+    _sceneLoadedToken = engine::Engine::Instance().Scenes().SceneLoaded.Subscribe(
+        [this](const std::string&) { _syncScreenCallback = nullptr; });
 }
 
 void GameManager::Start() {
@@ -78,7 +64,9 @@ void GameManager::Start() {
 }
 
 void GameManager::OnDestroy() {
-    if (instance.Get() == this) instance.Reset();
+    if (instance.Get() != this) return;
+    instance.Reset();
+    if (engine::Engine::Exists()) engine::Engine::Instance().Scenes().SceneLoaded.Unsubscribe(_sceneLoadedToken);
 }
 
 void GameManager::RejectUnplayableOrders() {
@@ -143,27 +131,37 @@ void GameManager::CreateNewEvaluation(std::string code, std::string birthDate, s
         std::move(gender), std::move(level), GlobalData::Session->user_id, AssessmentsStorage{}, k_StatusUnfinished);
 }
 
-void GameManager::AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType evaluationType) {
+bool GameManager::AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType evaluationType) {
     if (!GlobalData::CurrentEvaluation) {
         engine::Log::Error("An evaluation type was chosen but no evaluation has been created");
-        return;
+        return false;
     }
     if (GlobalData::CurrentEvaluationRowID != 0) {
         engine::Log::Warning("The current evaluation has already started; its type is not chosen again");
-        return;
+        return true;
     }
     GlobalData::CurrentEvaluation->EvaluationType = evaluationType;
     const std::vector<Sections>* order = PlayableOrderFor(evaluationType);
-    if (!order) return;
+    // Without its row every answer would be lost, so the child does not begin.
+    if (!order || !SaveEvaluationToDB()) return false;
     _currentEvaluationSectionsOrder = order;
-    SaveEvaluationToDB();
     StartEvaluation();
+    return true;
 }
 
-void GameManager::SaveEvaluationToDB() {
-    if (!GlobalData::CurrentEvaluation) return;
+bool GameManager::SaveEvaluationToDB() {
+    if (!GlobalData::CurrentEvaluation) return false;
     DBHandler* db = Db();
     GlobalData::CurrentEvaluationRowID = db ? db->SaveEvaluation(*GlobalData::CurrentEvaluation) : 0;
+    if (GlobalData::CurrentEvaluationRowID != 0) return true;
+    engine::Log::Error("The evaluation of " + GlobalData::CurrentEvaluation->Name +
+                       " is not started: its row could not be stored");
+    return false;
+}
+
+bool GameManager::CanStoreEvaluations() {
+    DBHandler* db = Db();
+    return db && db->CanStoreEvaluations();
 }
 
 void GameManager::StartEvaluation() {
@@ -221,7 +219,7 @@ void GameManager::SaveAnswer(Sections section, int questionNumber, const std::st
         engine::Log::Error("An answer of " + engine::EnumName(section) + " was given but no evaluation is running");
         return;
     }
-    SectionAssessment* list = AnswerListOf(GlobalData::CurrentEvaluation->Assessment, section);
+    SectionAssessment* list = GlobalData::CurrentEvaluation->Assessment.ListOf(section);
     if (!list) {
         engine::Log::Warning("You are trying to save " + engine::EnumName(section) +
                              ", but that Secction is not eligible to be save by this method");

@@ -44,9 +44,14 @@ public:
     // Evaluation flow
     void CreateNewEvaluation(std::string code, std::string birthDate, std::string name, std::string school,
                              std::string gender, std::string level);
-    void AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType evaluationType);
-    void SaveEvaluationToDB();
+    // True when the evaluation is under way (started now, or by an earlier call); false,
+    // logged, when it cannot start: nothing is opened and the evaluation waits for another try.
+    bool AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType evaluationType);
+    // True when the evaluation's row was inserted and its id kept.
+    bool SaveEvaluationToDB();
     void StartEvaluation();
+    // True when the database can store evaluations now; logged otherwise.
+    bool CanStoreEvaluations();
     std::pair<bool, EvaluationsData> CheckCodeForUnfinishedTest(const std::string& code);
     void RestartUnfinishedEvaluation(const EvaluationsData& eData);
     void SetUnfinishTestAsSync(int id);
@@ -60,12 +65,13 @@ public:
     void VideoHasEnded();
     void EndEvaluation();
 
-    // Sign-in and sync (defined in net/game_manager_sync.cpp)
+    // Sign-in and sync (defined in game_manager_sync.cpp)
     void TryToLogIn(std::string email, std::string password, std::function<void(engine::RequestResult)> callback);
     void ProcessWebRequestResponse(RequestedInformation rInformation);
     void DebugRequestedInformation(const RequestedInformation& rInformation);
     void CloseSession();
     std::pair<bool, int> AreThereEvaluationsToUpload();
+    // The screen that asked last receives every result from then on, the upload under way included.
     void SyncEvaluations(std::function<void(bool)> uiCallback);
     void ProcessNextEvaluation(std::function<void(bool)> uiCallback);
     void HandleSyncResult(std::unique_ptr<engine::HttpRequest> request, EvaluationsData eData,
@@ -88,6 +94,12 @@ private:
     // returns false when the order is done.
     bool AdvanceSection();
     DBHandler* Db() const;
+    // A callback that hands each upload result to the screen that asked for the sync last.
+    std::function<void(bool)> ToSyncScreen();
+    void ReportSyncResult(bool accepted);
+    // Marks an accepted row synced and then removes its media files; false (logged, files
+    // kept) when the status cannot be written.
+    bool MarkSynced(const EvaluationsData& eData);
 
     engine::Ref<WebRequestManager> _webRequestManager;
     engine::Ref<DBHandler> _dbHandler;
@@ -99,6 +111,9 @@ private:
     SceneNavigator _sceneNavigator;
     std::function<void(engine::RequestResult)> _loginDelegateHolder;
     std::queue<EvaluationsData> _evaluationsToSyncQueue;
+    // The callback of the screen that asked for the sync last; dropped when its scene is replaced.
+    std::function<void(bool)> _syncScreenCallback;
+    int _sceneLoadedToken = 0;
 
     // Weak, so an instance torn down without OnDestroy (engine shutdown) never dangles.
     static inline engine::Ref<GameManager> instance;

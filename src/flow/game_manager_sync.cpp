@@ -3,7 +3,6 @@
 #include <queue>
 #include <unordered_set>
 
-#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/platform.hpp"
 #include "engine/io/files.hpp"
@@ -19,17 +18,6 @@
 
 namespace semilla {
 namespace {
-
-// A screen's callback lives as long as its scene: once a later scene load has been asked
-// for, the screen is gone (or going) and the callback is dropped.
-UiCallback ForTheCurrentScene(UiCallback callback) {
-    if (!callback || !engine::Engine::Exists()) return callback;
-    std::size_t loadsSoFar = engine::Engine::Instance().Scenes().LoadHistory().size();
-    return [loadsSoFar, callback = std::move(callback)](bool accepted) {
-        if (engine::Engine::Exists() && engine::Engine::Instance().Scenes().LoadHistory().size() == loadsSoFar)
-            callback(accepted);
-    };
-}
 
 // The bytes of a media file; `readable` is false when the file exists but cannot be read.
 std::optional<std::vector<std::uint8_t>> ReadMedia(const std::string& path, bool& readable) {
@@ -132,6 +120,7 @@ void GameManager::CloseSession() {
         engine::Log::Info("Signed out during a sync; " + std::to_string(_evaluationsToSyncQueue.size()) +
                           " evaluation(s) stay waiting for the next sync");
     _evaluationsToSyncQueue = {};
+    _syncScreenCallback = nullptr;
     if (DBHandler* db = Db()) db->CloseSession();
     _sceneNavigator.GoToLogin();
 }
@@ -150,6 +139,9 @@ void GameManager::SyncEvaluations(std::function<void(bool)> uiCallback) {
     if (!GlobalData::Session) return;
     DBHandler* db = Db();
     if (!db) return;
+    // A screen that asks while a sync runs (a main menu entered again) counted every waiting
+    // row, the queued ones included, so from now on it hears each of their results.
+    _syncScreenCallback = std::move(uiCallback);
     bool syncUnderWay = !_evaluationsToSyncQueue.empty();
     std::unordered_set<std::int32_t> queued = IdsOf(_evaluationsToSyncQueue);
     for (EvaluationsData& row : db->GetEvaluationsFromUserID(GlobalData::Session->user_id))
@@ -158,7 +150,19 @@ void GameManager::SyncEvaluations(std::function<void(bool)> uiCallback) {
         engine::Log::Warning("A sync is already under way; the evaluations found join its queue");
         return;
     }
-    ProcessNextEvaluation(ForTheCurrentScene(std::move(uiCallback)));
+    ProcessNextEvaluation(ToSyncScreen());
+}
+
+std::function<void(bool)> GameManager::ToSyncScreen() {
+    engine::Ref<GameManager> self(this);
+    return [self](bool accepted) {
+        if (GameManager* manager = self.Get()) manager->ReportSyncResult(accepted);
+    };
+}
+
+void GameManager::ReportSyncResult(bool accepted) {
+    // A copy: the screen may ask for another sync, which replaces the held callback.
+    if (std::function<void(bool)> screen = _syncScreenCallback) screen(accepted);
 }
 
 void GameManager::ProcessNextEvaluation(std::function<void(bool)> uiCallback) {
@@ -192,18 +196,27 @@ void GameManager::HandleSyncResult(std::unique_ptr<engine::HttpRequest> request,
         engine::Log::Warning("WebRequest error: " + (request ? request->Error() : std::string("no request")));
     }
 
-    DBHandler* db = Db();
-    if (accepted && db) {
-        db->UpdateEvaluationStatus(eData.id, k_StatusSynced);
-        if (auto evaluation = Evaluation::FromData(eData)) {
-            DeleteFile(evaluation->Assessment.WriteNameImagePath);
-            DeleteFile(evaluation->Assessment.StoryAudioPath);
-        }
-    }
+    bool synced = accepted && MarkSynced(eData);
     if (!_evaluationsToSyncQueue.empty() && _evaluationsToSyncQueue.front().id == eData.id)
         _evaluationsToSyncQueue.pop();
     ProcessNextEvaluation(uiCallback);
-    if (uiCallback) uiCallback(accepted);
+    if (uiCallback) uiCallback(synced);
+}
+
+// The files go only once the row says synced: a row still waiting is uploaded again and
+// needs them.
+bool GameManager::MarkSynced(const EvaluationsData& eData) {
+    DBHandler* db = Db();
+    if (!db || !db->UpdateEvaluationStatus(eData.id, k_StatusSynced)) {
+        engine::Log::Error("Evaluation row " + std::to_string(eData.id) +
+                           " was accepted but its status could not be written; it stays waiting with its files");
+        return false;
+    }
+    if (auto evaluation = Evaluation::FromData(eData)) {
+        DeleteFile(evaluation->Assessment.WriteNameImagePath);
+        DeleteFile(evaluation->Assessment.StoryAudioPath);
+    }
+    return true;
 }
 
 void GameManager::DeleteFile(const std::string& filePath) {

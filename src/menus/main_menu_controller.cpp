@@ -1,6 +1,8 @@
 #include "menus/main_menu_controller.hpp"
 
+#include <charconv>
 #include <chrono>
+#include <optional>
 
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
@@ -62,6 +64,27 @@ std::string EvaluationTypeName(std::int32_t evaluationType) {
     }
 }
 
+// The number a whole text reads as; empty for any other text.
+std::optional<int> NumberOf(const std::string& text) {
+    int number = 0;
+    const char* end = text.data() + text.size();
+    auto [stop, error] = std::from_chars(text.data(), end, number);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return number;
+}
+
+// True when the option texts name a day that the calendar has (no 31 April, no 29
+// February outside a leap year).
+bool IsCalendarDate(const std::string& year, const std::string& month, const std::string& day) {
+    auto y = NumberOf(year);
+    auto m = NumberOf(month);
+    auto d = NumberOf(day);
+    if (!y || !m || !d || *m < 1 || *m > 12 || *d < 1 || *d > 31) return false;
+    return std::chrono::year_month_day{std::chrono::year{*y}, std::chrono::month{static_cast<unsigned>(*m)},
+                                       std::chrono::day{static_cast<unsigned>(*d)}}
+        .ok();
+}
+
 int CurrentLocalYear() {
     const std::chrono::year_month_day today{std::chrono::floor<std::chrono::days>(Evaluation::LocalNow())};
     return static_cast<int>(today.year());
@@ -84,6 +107,7 @@ void MainMenuController::Describe(engine::TypeBuilder<MainMenuController>& type)
         .Field("_genderWarningText", &MainMenuController::_genderWarningText)
         .Field("_edLevelWarningText", &MainMenuController::_edLevelWarningText)
         .Field("_birthdayWarningText", &MainMenuController::_birthdayWarningText)
+        .Field("_databaseWarningText", &MainMenuController::_databaseWarningText)
         .Field("_sessionText", &MainMenuController::_sessionText)
         .Field("_chooseEvaluationTypePage", &MainMenuController::_chooseEvaluationTypePage)
         .Field("_syncPanel", &MainMenuController::_syncPanel)
@@ -97,6 +121,8 @@ void MainMenuController::Describe(engine::TypeBuilder<MainMenuController>& type)
         .Field("_maxAge", &MainMenuController::_maxAge)
         .Field("_noEvaluationsToSyncMsg", &MainMenuController::_noEvaluationsToSyncMsg)
         .Field("_noInternetConnetionMsg", &MainMenuController::_noInternetConnetionMsg)
+        .Field("_impossibleBirthDateMsg", &MainMenuController::_impossibleBirthDateMsg)
+        .Field("_databaseUnavailableMsg", &MainMenuController::_databaseUnavailableMsg)
         .Operation("SetEvaluationInformation", &MainMenuController::SetEvaluationInformation)
         .Operation("ContinueUnfinishEvaluation", &MainMenuController::ContinueUnfinishEvaluation)
         .Operation("OpenConfirmErraseEvaluationPanel", &MainMenuController::OpenConfirmErraseEvaluationPanel)
@@ -130,6 +156,9 @@ void MainMenuController::Awake() {
 void MainMenuController::Start() {
     PopulateYearDropdown();
     if (GlobalData::Session) SetLabel(_sessionText, "Sesión iniciada como:\n" + GlobalData::Session->name);
+    // Said before a form is filled in for nothing: no evaluation could be stored.
+    GameManager* manager = GameManager::Instance();
+    if (manager && !manager->CanStoreEvaluations()) SetLabel(_databaseWarningText, _databaseUnavailableMsg);
 }
 
 void MainMenuController::OnDestroy() {
@@ -174,8 +203,12 @@ bool MainMenuController::ValidateDropdown(const engine::Dropdown* dropdown, engi
 
 bool MainMenuController::ValidateBirthDate() {
     auto chosen = [](const engine::Ref<engine::Dropdown>& dropdown) { return dropdown && dropdown->Value() != 0; };
-    return CheckRequiredItem(chosen(_bYearDropdown) && chosen(_bMonthDropdown) && chosen(_bDayDropdown),
-                             _birthdayWarningText.Get(), std::string(_fieldIsEmptyMsg));
+    if (!CheckRequiredItem(chosen(_bYearDropdown) && chosen(_bMonthDropdown) && chosen(_bDayDropdown),
+                           _birthdayWarningText.Get(), std::string(_fieldIsEmptyMsg)))
+        return false;
+    return CheckRequiredItem(IsCalendarDate(SelectedTextOf(_bYearDropdown), SelectedTextOf(_bMonthDropdown),
+                                            SelectedTextOf(_bDayDropdown)),
+                             _birthdayWarningText.Get(), _impossibleBirthDateMsg);
 }
 
 void MainMenuController::CloseEvaluationTypePage() { SetShown(_chooseEvaluationTypePage, false); }

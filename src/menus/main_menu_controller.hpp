@@ -85,6 +85,7 @@ private:
     engine::Ref<engine::Text> _genderWarningText;
     engine::Ref<engine::Text> _edLevelWarningText;
     engine::Ref<engine::Text> _birthdayWarningText;
+    engine::Ref<engine::Text> _databaseWarningText;
     // Session, pages and panels
     engine::Ref<engine::Text> _sessionText;
     engine::Ref<engine::GameObject> _chooseEvaluationTypePage;
@@ -100,6 +101,9 @@ private:
     int _maxAge = 11;
     std::string _noEvaluationsToSyncMsg = "No hay evaluaciones en esta sesión para sincronizar";
     std::string _noInternetConnetionMsg = "No hay conexión a internet.\nUna vez conectado, inténtelo nuevamente.";
+    // Texts of the scene: a birth date that no calendar has, and a database that cannot store evaluations.
+    std::string _impossibleBirthDateMsg;
+    std::string _databaseUnavailableMsg;
 
     std::optional<EvaluationsData> _reconnectionEvaluationDataHolder;
     bool _syncInProgress = false;

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/json_record.hpp"
+
 namespace semilla {
 
 // The text of an item's answer and detail until a section saves it.
@@ -17,6 +19,14 @@ struct Answer {
     std::string answer_detail = k_Unanswered;
 
     bool operator==(const Answer&) const = default;
+    // Its JSON record, in field order: {"item":1,"state":"TEST","answer":"1","answer_detail":"2"}.
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<Answer>()
+            .Field("item", &Answer::item)
+            .Field("state", &Answer::state)
+            .Field("answer", &Answer::answer)
+            .Field("answer_detail", &Answer::answer_detail);
+    }
 };
 
 // The answers of one section, in item order.
@@ -28,10 +38,10 @@ struct SectionAssessment {
     explicit SectionAssessment(int amountOfQuestions);
 
     bool operator==(const SectionAssessment&) const = default;
+    // Its JSON record: {"Answers":[...]}.
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<SectionAssessment>().Field("Answers", &SectionAssessment::Answers);
+    }
 };
-
-// One answer as a compact JSON object: {"item":1,"state":"TEST","answer":"1","answer_detail":"2"}.
-void AppendAnswerJson(std::string& out, const Answer& answer);
-std::string AnswerToJsonText(const Answer& answer);
 
 }  // namespace semilla

@@ -1,10 +1,7 @@
 #include "model/assessments_storage.hpp"
 
-#include <array>
+#include <initializer_list>
 #include <utility>
-
-#include "engine/io/json_text.hpp"
-#include "model/answer_json.hpp"
 
 namespace semilla {
 
@@ -13,21 +10,6 @@ namespace {
 constexpr const char* k_Practice = "PRACTICE";
 constexpr const char* k_Example = "EXAMPLE";
 constexpr const char* k_Test = "TEST";
-
-// The lists with their stored member names, in field order.
-using ListMember = SectionAssessment AssessmentsStorage::*;
-constexpr std::array<std::pair<const char*, ListMember>, 10> k_Lists = {{
-    {"verbal_market", &AssessmentsStorage::verbal_market},
-    {"verbal_underSea", &AssessmentsStorage::verbal_underSea},
-    {"bw_syllable_segmentation", &AssessmentsStorage::bw_syllable_segmentation},
-    {"verbal_space", &AssessmentsStorage::verbal_space},
-    {"math_market", &AssessmentsStorage::math_market},
-    {"bw_patterns", &AssessmentsStorage::bw_patterns},
-    {"bw_seriation", &AssessmentsStorage::bw_seriation},
-    {"math_underSea", &AssessmentsStorage::math_underSea},
-    {"bw_arithmetic", &AssessmentsStorage::bw_arithmetic},
-    {"math_space", &AssessmentsStorage::math_space},
-}};
 
 // Sets each answer's state from its item number.
 template <class Rule>
@@ -42,29 +24,6 @@ void SetAllTest(SectionAssessment& list) {
 // The market and space worlds of the verbal block: items 1 and 5 are practice.
 void SetVerbalWorldStates(SectionAssessment& list) {
     SetStates(list, [](int item) { return item == 1 || item == 5 ? k_Practice : k_Test; });
-}
-
-bool ReadPath(const nlohmann::ordered_json& root, const char* key, std::string& out, std::string& error) {
-    auto it = root.find(key);
-    if (it == root.end() || it->is_null()) return true;
-    if (!it->is_string()) return (error = std::string("\"") + key + "\" is not a string", false);
-    out = it->get<std::string>();
-    return true;
-}
-
-bool ReadList(const nlohmann::ordered_json& value, SectionAssessment& list, std::string& error) {
-    if (!value.is_object()) return (error = "it is not an object", false);
-    auto answers = value.find("Answers");
-    if (answers == value.end()) return true;
-    if (!answers->is_array()) return (error = "\"Answers\" is not a list", false);
-    list.Answers.clear();
-    list.Answers.reserve(answers->size());
-    for (const auto& element : *answers) {
-        Answer answer;
-        if (!AnswerFromJson(element, answer, error)) return false;
-        list.Answers.push_back(std::move(answer));
-    }
-    return true;
 }
 
 }  // namespace
@@ -122,45 +81,48 @@ void AssessmentsStorage::SetArithmeticStates() { SetAllTest(bw_arithmetic); }
 
 void AssessmentsStorage::SetMathSpaceStates() { SetAllTest(math_space); }
 
+SectionAssessment* AssessmentsStorage::ListOf(Sections section) {
+    return const_cast<SectionAssessment*>(std::as_const(*this).ListOf(section));
+}
+
+const SectionAssessment* AssessmentsStorage::ListOf(Sections section) const {
+    switch (section) {
+        case Sections::Verbal_Market: return &verbal_market;
+        case Sections::Verbal_UnderSea: return &verbal_underSea;
+        case Sections::BW_Syllable_Segmentation: return &bw_syllable_segmentation;
+        case Sections::Verbal_Space: return &verbal_space;
+        case Sections::Math_Market: return &math_market;
+        case Sections::BW_Patterns: return &bw_patterns;
+        case Sections::BW_Seriation: return &bw_seriation;
+        case Sections::Math_UnderSea: return &math_underSea;
+        case Sections::BW_Arithmetic: return &bw_arithmetic;
+        case Sections::Math_Space: return &math_space;
+        default: return nullptr;
+    }
+}
+
+std::size_t AssessmentsStorage::AnswerCount() const {
+    std::size_t count = 0;
+    for (const SectionAssessment* list : {&verbal_market, &verbal_underSea, &bw_syllable_segmentation, &verbal_space,
+                                          &math_market, &bw_patterns, &bw_seriation, &math_underSea, &bw_arithmetic,
+                                          &math_space})
+        count += list->Answers.size();
+    return count;
+}
+
 std::string AssessmentsStorage::ToStoredText() const {
     constexpr std::size_t k_BytesPerAnswer = 72;
     constexpr std::size_t k_BytesAroundAnswers = 400;
-    std::size_t answers = 0;
-    for (const auto& [name, member] : k_Lists) answers += (this->*member).Answers.size();
     std::string out;
-    out.reserve(k_BytesAroundAnswers + k_BytesPerAnswer * answers + WriteNameImagePath.size() + StoryAudioPath.size());
-    out += "{\"WriteNameImagePath\":";
-    engine::AppendJsonString(out, WriteNameImagePath);
-    out += ",\"StoryAudioPath\":";
-    engine::AppendJsonString(out, StoryAudioPath);
-    for (const auto& [name, member] : k_Lists) {
-        out += ",\"";
-        out += name;
-        out += "\":{\"Answers\":[";
-        const auto& list = (this->*member).Answers;
-        for (std::size_t i = 0; i < list.size(); ++i) {
-            if (i > 0) out += ',';
-            AppendAnswerJson(out, list[i]);
-        }
-        out += "]}";
-    }
-    out += '}';
+    out.reserve(k_BytesAroundAnswers + k_BytesPerAnswer * AnswerCount() + WriteNameImagePath.size() +
+                StoryAudioPath.size());
+    engine::AppendJson(out, *this);
     return out;
 }
 
 std::optional<AssessmentsStorage> AssessmentsStorage::FromStoredText(std::string_view text, std::string& error) {
-    nlohmann::ordered_json root = nlohmann::ordered_json::parse(text, nullptr, false);
-    if (root.is_discarded()) return (error = "the text is not valid JSON", std::nullopt);
-    if (!root.is_object()) return (error = "the text is not a JSON object", std::nullopt);
     AssessmentsStorage storage;
-    if (!ReadPath(root, "WriteNameImagePath", storage.WriteNameImagePath, error) ||
-        !ReadPath(root, "StoryAudioPath", storage.StoryAudioPath, error))
-        return std::nullopt;
-    for (const auto& [name, member] : k_Lists) {
-        auto it = root.find(name);
-        if (it == root.end()) continue;
-        if (!ReadList(*it, storage.*member, error)) return (error = std::string(name) + ": " + error, std::nullopt);
-    }
+    if (!engine::ReadJson(text, storage, error)) return std::nullopt;
     return storage;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "model/answer.hpp"
+#include "model/sections.hpp"
 
 namespace semilla {
 
@@ -39,11 +40,36 @@ struct AssessmentsStorage {
     void SetArithmeticStates();
     void SetMathSpaceStates();
 
-    // The stored text: one compact JSON object with the twelve fields in order.
+    // The answer list of a section; null for the sections that keep none (the video steps,
+    // name writing, story recording and None).
+    SectionAssessment* ListOf(Sections section);
+    const SectionAssessment* ListOf(Sections section) const;
+
+    // Its JSON record: the twelve fields in order, the lists as {"Answers":[...]}.
+    static constexpr auto DescribeJson() {
+        using S = AssessmentsStorage;
+        return engine::JsonRecord<S>()
+            .Field("WriteNameImagePath", &S::WriteNameImagePath)
+            .Field("StoryAudioPath", &S::StoryAudioPath)
+            .Field("verbal_market", &S::verbal_market)
+            .Field("verbal_underSea", &S::verbal_underSea)
+            .Field("bw_syllable_segmentation", &S::bw_syllable_segmentation)
+            .Field("verbal_space", &S::verbal_space)
+            .Field("math_market", &S::math_market)
+            .Field("bw_patterns", &S::bw_patterns)
+            .Field("bw_seriation", &S::bw_seriation)
+            .Field("math_underSea", &S::math_underSea)
+            .Field("bw_arithmetic", &S::bw_arithmetic)
+            .Field("math_space", &S::math_space);
+    }
+    // How many answers its ten lists hold.
+    std::size_t AnswerCount() const;
+    // The stored text: the JSON record, compact.
     std::string ToStoredText() const;
     // Reads a stored text. The lists, states, answers and paths are those of the text
-    // (the item table is not applied); members the text lacks keep the values of a new
-    // storage. Empty, with the reason in `error`, when the text is not a storage.
+    // (the item table is not applied); members the text lacks, or holds as null, keep
+    // the values of a new storage. Empty, with the reason in `error`, when the text is
+    // not a storage (not JSON, nested too deep, a member of the wrong kind).
     static std::optional<AssessmentsStorage> FromStoredText(std::string_view text, std::string& error);
 
     bool operator==(const AssessmentsStorage&) const = default;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "engine/io/files.hpp"
+#include "engine/io/json_record.hpp"
 #include "engine/io/json_text.hpp"
 
 namespace semilla {
@@ -29,12 +30,9 @@ void AppendIntegerMember(std::string& out, std::string_view key, long long value
 void AppendAnswerList(std::string& out, std::string_view key, const SectionAssessment& section, bool last) {
     out += '"';
     out += key;
-    out += "\":[";
-    for (std::size_t i = 0; i < section.Answers.size(); ++i) {
-        if (i > 0) out += ',';
-        AppendAnswerJson(out, section.Answers[i]);
-    }
-    out += last ? "]" : "],";
+    out += "\":";
+    engine::AppendJson(out, section.Answers);  // each answer as its JSON record writes it
+    if (!last) out += ',';
 }
 
 // "yyyy-MM-dd"; the time of day is dropped.
@@ -46,13 +44,6 @@ std::string DateText(DateTime date) {
     return text;
 }
 
-std::size_t AnswerCount(const AssessmentsStorage& a) {
-    return a.verbal_market.Answers.size() + a.verbal_underSea.Answers.size() +
-           a.bw_syllable_segmentation.Answers.size() + a.verbal_space.Answers.size() +
-           a.math_market.Answers.size() + a.bw_patterns.Answers.size() + a.bw_seriation.Answers.size() +
-           a.math_underSea.Answers.size() + a.bw_arithmetic.Answers.size() + a.math_space.Answers.size();
-}
-
 }  // namespace
 
 std::string EvaluationToJson::SerializeToJson(const Evaluation& evaluation) {
@@ -60,7 +51,7 @@ std::string EvaluationToJson::SerializeToJson(const Evaluation& evaluation) {
     constexpr std::size_t k_BytesPerAnswer = 72;
     constexpr std::size_t k_BytesAroundAnswers = 640;
     std::string out;
-    out.reserve(k_BytesAroundAnswers + k_BytesPerAnswer * AnswerCount(assessment) + evaluation.Code.size() +
+    out.reserve(k_BytesAroundAnswers + k_BytesPerAnswer * assessment.AnswerCount() + evaluation.Code.size() +
                 evaluation.Name.size() + evaluation.School.size() + evaluation.Gender.size() +
                 evaluation.Level.size() + evaluation.BirthDate.size());
 

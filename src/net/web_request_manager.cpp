@@ -1,18 +1,13 @@
 #include "net/web_request_manager.hpp"
 
-#include <limits>
-#include <nlohmann/json.hpp>
 #include <utility>
 
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
-#include "model/answer_json.hpp"
 
 namespace semilla {
 
 namespace {
-
-using nlohmann::ordered_json;
 
 const char* MethodName(RequestType type) {
     switch (type) {
@@ -23,34 +18,13 @@ const char* MethodName(RequestType type) {
     return "GET";
 }
 
-// The text as a JSON object; empty, with the parser's message, otherwise.
-std::optional<ordered_json> ParseObject(std::string_view text, std::string& error) {
-    try {
-        ordered_json value = ordered_json::parse(text);
-        if (value.is_object()) return value;
-        error = "the JSON text is not an object";
-    } catch (const ordered_json::exception& e) {
-        error = e.what();
-    }
-    return std::nullopt;
-}
-
-void ReadText(const ordered_json& object, const char* key, std::string& out) {
-    auto it = object.find(key);
-    if (it != object.end() && it->is_string()) out = it->get<std::string>();
-}
-
-void ReadInt(const ordered_json& object, const char* key, int& out) {
-    auto it = object.find(key);
-    if (it == object.end() || !it->is_number_integer()) return;
-    if (it->is_number_unsigned()) {
-        auto value = it->get<unsigned long long>();
-        if (value <= static_cast<unsigned long long>(std::numeric_limits<int>::max())) out = static_cast<int>(value);
-        return;
-    }
-    auto value = it->get<long long>();
-    if (value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max())
-        out = static_cast<int>(value);
+// A response record read from a body; empty, with the reason, when the body is not a
+// JSON object or a member does not fit.
+template <class Record>
+std::optional<Record> ReadResponse(std::string_view text, std::string& error) {
+    Record record;
+    if (!engine::ReadJson(text, record, error)) return std::nullopt;
+    return record;
 }
 
 const char* k_JsonContentType = "application/json";
@@ -58,21 +32,11 @@ const char* k_JsonContentType = "application/json";
 }  // namespace
 
 std::optional<ServerResponse> ServerResponse::FromJson(std::string_view text, std::string& error) {
-    auto object = ParseObject(text, error);
-    if (!object) return std::nullopt;
-    ServerResponse response;
-    ReadInt(*object, "id", response.id);
-    ReadText(*object, "name", response.name);
-    ReadText(*object, "profile_photo_url", response.profile_photo_url);
-    return response;
+    return ReadResponse<ServerResponse>(text, error);
 }
 
 std::optional<SyncServerResponse> SyncServerResponse::FromJson(std::string_view text, std::string& error) {
-    auto object = ParseObject(text, error);
-    if (!object) return std::nullopt;
-    SyncServerResponse response;
-    ReadText(*object, "success", response.success);
-    return response;
+    return ReadResponse<SyncServerResponse>(text, error);
 }
 
 RequestedInformation::RequestedInformation(std::unique_ptr<engine::HttpRequest> request, std::string email,
@@ -119,6 +83,12 @@ engine::Routine WebRequestManager::RequestTokenAndUser(std::string email, std::s
     }
     // The whole body is the token. It is a secret: only its length reaches the log.
     std::string token = tokenRequest->ResponseText();
+    if (token.find_first_not_of(" \t\r\n") == std::string::npos) {
+        // No token at all: "Bearer " alone would only earn a refusal blamed on the user request.
+        tokenRequest->RejectResponse("The token request succeeded without a token (its body is empty)");
+        callback(RequestedInformation(std::move(tokenRequest), std::move(email), "fail", std::move(platform)));
+        co_return;
+    }
     engine::Log::Info("Token received from " + platform + " (" + std::to_string(token.size()) + " characters)");
 
     auto userRequest = CreateRequest(getUserUrl, RequestType::GET);
@@ -169,19 +139,12 @@ std::unique_ptr<engine::HttpRequest> WebRequestManager::CreateJsonRequest(const 
 
 std::unique_ptr<engine::HttpRequest> WebRequestManager::CreateRequest(const std::string& path, RequestType type,
                                                                       const ResearcherRequestData& data) const {
-    ordered_json body = ordered_json::object();
-    body["email"] = data.email;
-    body["test_id"] = data.test_id;
-    return CreateJsonRequest(path, type, DumpCompact(body));
+    return CreateJsonRequest(path, type, engine::ToJson(data));
 }
 
 std::unique_ptr<engine::HttpRequest> WebRequestManager::CreateRequest(const std::string& path, RequestType type,
                                                                       const RequestTokenData& data) const {
-    ordered_json body = ordered_json::object();
-    body["email"] = data.email;
-    body["password"] = data.password;
-    body["device_name"] = data.device_name;
-    return CreateJsonRequest(path, type, DumpCompact(body));
+    return CreateJsonRequest(path, type, engine::ToJson(data));
 }
 
 ResearcherRequestData WebRequestManager::CreateResearcherRequestData(const std::string& email) const {

@@ -12,6 +12,7 @@
 #include "engine/core/registry_fwd.hpp"
 #include "engine/core/routine.hpp"
 #include "engine/io/http.hpp"
+#include "engine/io/json_record.hpp"
 #include "model/evaluations_data.hpp"
 
 namespace semilla {
@@ -19,34 +20,61 @@ namespace semilla {
 // The member's name is the HTTP method of a request.
 enum class RequestType { GET = 0, POST = 1, PUT = 2 };
 
-// Body of the researcher check.
+// Body of the researcher check: {"email":...,"test_id":...}.
 struct ResearcherRequestData {
     std::string email;
     int test_id = 0;
+
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<ResearcherRequestData>()
+            .Field("email", &ResearcherRequestData::email)
+            .Field("test_id", &ResearcherRequestData::test_id);
+    }
 };
 
-// Body of the token request.
+// Body of the token request: {"email":...,"password":...,"device_name":...}.
 struct RequestTokenData {
     std::string email;
     std::string password;
     std::string device_name;
+
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<RequestTokenData>()
+            .Field("email", &RequestTokenData::email)
+            .Field("password", &RequestTokenData::password)
+            .Field("device_name", &RequestTokenData::device_name);
+    }
 };
 
 // The user record the user request answers with.
 struct ServerResponse {
     int id = 0;
     std::string name;
-    std::string profile_photo_url;
+    std::string profile_photo_url;  // read but not used
 
-    // Members the text lacks (or holds with another type) keep their defaults; extra ones
-    // are ignored. Empty, with the parser's message, when the text is not a JSON object.
+    // The id and the name make the session: a value of another kind there refuses the
+    // record (rather than a session for user 0); the unused photo URL is only skipped.
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<ServerResponse>()
+            .Field("id", &ServerResponse::id)
+            .Field("name", &ServerResponse::name)
+            .Field("profile_photo_url", &ServerResponse::profile_photo_url, engine::JsonMismatch::Ignore);
+    }
+    // Members the text lacks (or holds as null) keep their defaults; extra ones are
+    // ignored. Empty, with the reason, when the text is not a JSON object or "id" or
+    // "name" is of another kind ("id" a text, say) or "id" is out of int's range.
     static std::optional<ServerResponse> FromJson(std::string_view text, std::string& error);
 };
 
-// The answer to an upload; only whether it reads matters.
+// The answer to an upload; only whether it reads matters: any JSON object does, and
+// "success" is kept only when it is a text.
 struct SyncServerResponse {
     std::string success;
 
+    static constexpr auto DescribeJson() {
+        return engine::JsonRecord<SyncServerResponse>().Field("success", &SyncServerResponse::success,
+                                                                engine::JsonMismatch::Ignore);
+    }
     static std::optional<SyncServerResponse> FromJson(std::string_view text, std::string& error);
 };
 

@@ -36,6 +36,12 @@ void SkipSectionButton::Update() {
     for (const auto& call : _eventToTrigger) call.Invoke();
 }
 
+void SkipSectionButton::OnDisable() {
+    _isClicked = false;
+    _timer = 0.0f;
+    SetFill(0.0f);
+}
+
 void SkipSectionButton::UpdateUIFeedback() {
     SetFill(_secondsToCallEvent > 0 ? std::min(_timer / _secondsToCallEvent, 1.0f) : 1.0f);
 }

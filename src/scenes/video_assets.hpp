@@ -27,7 +27,8 @@ namespace engine {
 
 // Scene data writes an entry as {"VideoClip": "video/x.ogv", "BackgroundColor": "#RRGGBB",
 // "AudioClip": "audio/music/x.ogg"}; a member left out (or null) stays empty, any other
-// member is refused so that a misspelt one is reported.
+// member is refused so that a misspelt one is reported. An entry without its video still
+// loads; the content check of the component that holds the list reports it.
 template <>
 struct FieldCodec<semilla::VideoAssets> {
     static bool Decode(const Value& v, semilla::VideoAssets& out, FieldContext& ctx, std::string& error);

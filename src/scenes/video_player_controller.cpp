@@ -27,7 +27,14 @@ void VideoPlayerController::Describe(engine::TypeBuilder<VideoPlayerController>&
         .Field("_endVideoNarrator", &VideoPlayerController::_endVideoNarrator)
         .Field("_musicAudioSource", &VideoPlayerController::_musicAudioSource)
         .Field("_narratorAudioSource", &VideoPlayerController::_narratorAudioSource)
-        .Operation("GetOutOfVideoScene", &VideoPlayerController::GetOutOfVideoScene);
+        .Operation("GetOutOfVideoScene", &VideoPlayerController::GetOutOfVideoScene)
+        .CheckContent(&VideoPlayerController::CheckContent);
+}
+
+void VideoPlayerController::CheckContent(std::vector<std::string>& problems) const {
+    for (std::size_t i = 0; i < _videoAssets.size(); ++i)
+        if (!_videoAssets[i].VideoClip)
+            problems.push_back("_videoAssets[" + std::to_string(i) + "] has no VideoClip; its video could never end");
 }
 
 VideoPlayerController::~VideoPlayerController() { DetachEndOfVideo(); }
@@ -66,6 +73,12 @@ void VideoPlayerController::Start() {
     }
     const std::optional<VideoChoice> choice = ChoiceFor(section);
     SetVideoAndBackground(choice);
+    if (!_videoPlayer || !_videoPlayer->Clip()) {
+        engine::Log::Error("VideoPlayerController has no video clip to play for " + engine::EnumName(section) +
+                           "; handing back at once");
+        GetOutOfVideoScene();
+        return;
+    }
     PlayVideo(choice);
 }
 
@@ -92,12 +105,10 @@ void VideoPlayerController::SetVideoAndBackground(const std::optional<VideoChoic
 }
 
 void VideoPlayerController::PlayVideo(const std::optional<VideoChoice>& choice) {
-    if (_videoPlayer) {
-        DetachEndOfVideo();
-        _endOfVideoToken =
-            _videoPlayer->LoopPointReached.Subscribe([this](engine::VideoPlayer& player) { HandleEndOfVideo(player); });
-        _videoPlayer->Play();
-    }
+    DetachEndOfVideo();
+    _endOfVideoToken =
+        _videoPlayer->LoopPointReached.Subscribe([this](engine::VideoPlayer& player) { HandleEndOfVideo(player); });
+    _videoPlayer->Play();
     if (choice && choice->narration) {
         if (_narratorAudioSource) {
             _narratorAudioSource->SetClip(this->*(choice->narration));

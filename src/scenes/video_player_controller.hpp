@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "engine/core/object.hpp"
@@ -23,7 +24,8 @@ namespace semilla {
 // The one behaviour of the video scene. By the current section it picks the video, the
 // camera's background colour, the music and the narration, offers the skip button after
 // half a second where skipping is allowed, and when the video ends (or is skipped) hands
-// back to the flow through GameManager::VideoHasEnded.
+// back to the flow through GameManager::VideoHasEnded. With no clip to play there would be
+// no end to wait for, so it then hands back at once.
 class VideoPlayerController : public engine::Behaviour {
 public:
     static void Describe(engine::TypeBuilder<VideoPlayerController>& type);
@@ -35,6 +37,9 @@ public:
     // Stops the music and hands back to the flow; the end of the video calls it, and the
     // skip button is bound to it. Hands back once.
     void GetOutOfVideoScene();
+
+    // The content check: every entry of `_videoAssets` needs its video.
+    void CheckContent(std::vector<std::string>& problems) const;
 
 private:
     using Narration = std::shared_ptr<engine::AudioClip> VideoPlayerController::*;
@@ -49,6 +54,7 @@ private:
     static std::optional<VideoChoice> ChoiceFor(Sections section);
 
     void SetVideoAndBackground(const std::optional<VideoChoice>& choice);
+    // Needs the video player with its clip.
     void PlayVideo(const std::optional<VideoChoice>& choice);
     void EnableSkipButton();
     engine::Routine EnableSkipButtonRoutine();

@@ -16,6 +16,8 @@ constexpr const char* k_UpdateSectionIndex = "UPDATE EvaluationsData SET evaluat
 constexpr const char* k_UpdateStatus = "UPDATE EvaluationsData SET status = ? WHERE id = ?";
 constexpr const char* k_SelectByUserAndStatus = "SELECT * FROM EvaluationsData WHERE user_id = ? AND status = ?";
 constexpr const char* k_SelectByCodeAndStatus = "SELECT * FROM EvaluationsData WHERE code = ? AND status = ?";
+constexpr const char* k_BeginWrite = "BEGIN IMMEDIATE";
+constexpr const char* k_Rollback = "ROLLBACK";
 
 engine::KeyStore TokenKeys() { return engine::KeyStore(engine::KeyStore::DefaultFolder()); }
 
@@ -37,6 +39,18 @@ engine::SqlDatabase* DBHandler::Database() {
         _tablesReadyIn = database;
     }
     return database;
+}
+
+// A trial row inserted and rolled back at once: it fails wherever an evaluation's row would,
+// and leaves nothing behind (the row ids included).
+bool DBHandler::CanStoreEvaluations() {
+    engine::SqlDatabase* database = Database();
+    const bool began = database && database->Execute(k_BeginWrite);
+    const bool inserted = began && database->InsertRecord(DatabaseSchema::EvaluationsTable(), EvaluationsData{}, true);
+    if (began) database->Execute(k_Rollback);
+    if (inserted) return true;
+    engine::Log::Error("The local database cannot store evaluations now");
+    return false;
 }
 
 void DBHandler::SaveSession(const SessionData& session) {
@@ -97,35 +111,38 @@ std::int64_t DBHandler::SaveEvaluation(const Evaluation& evaluation) {
     return id.value_or(0);
 }
 
-void DBHandler::UpdateEvaluationAssessment(const Evaluation& evaluation, std::int64_t evaluationRowID) {
+bool DBHandler::UpdateEvaluationAssessment(const Evaluation& evaluation, std::int64_t evaluationRowID) {
     engine::SqlDatabase* database = Database();
     if (database) {
         std::vector<engine::SqlValue> parameters;  // built in place: the text is the bulk of the write
         parameters.reserve(2);
         parameters.emplace_back(evaluation.Assessment.ToStoredText());
         parameters.emplace_back(evaluationRowID);
-        if (ChangedOneRow(database->Execute(k_UpdateAssessment, parameters))) return;
+        if (ChangedOneRow(database->Execute(k_UpdateAssessment, parameters))) return true;
     }
     engine::Log::Error("There was an error trying to Update the EvaluationsData from: " + evaluation.Name +
                        ". The evaluation RowID that was try was: " + std::to_string(evaluationRowID) + ".");
+    return false;
 }
 
-void DBHandler::UpdateEvaluationSectionIndex(int sectionIndex, std::int64_t evaluationRowID) {
+bool DBHandler::UpdateEvaluationSectionIndex(int sectionIndex, std::int64_t evaluationRowID) {
     engine::SqlDatabase* database = Database();
     if (database && ChangedOneRow(database->Execute(k_UpdateSectionIndex,
                                                     {std::int64_t{sectionIndex}, evaluationRowID})))
-        return;
+        return true;
     engine::Log::Error(
         "There was an error trying to Update the Evaluations Section Index. The evaluation RowID that was try was: " +
         std::to_string(evaluationRowID) + ".");
+    return false;
 }
 
-void DBHandler::UpdateEvaluationStatus(int id, int status) {
+bool DBHandler::UpdateEvaluationStatus(int id, int status) {
     engine::SqlDatabase* database = Database();
     if (database && ChangedOneRow(database->Execute(k_UpdateStatus, {std::int64_t{status}, std::int64_t{id}})))
-        return;
+        return true;
     engine::Log::Error("There was an error trying to Update the EvaluationsData. The evaluation id that was try was: " +
                        std::to_string(id) + ".");
+    return false;
 }
 
 std::vector<EvaluationsData> DBHandler::ReadableRows(std::vector<EvaluationsData> rows) {

@@ -22,7 +22,8 @@ namespace semilla {
 // The one component that touches the local database: the signed-in evaluator's session
 // row and one row per evaluation. Both tables are created on first use when missing.
 // The session token is stored sealed by the key store and opened when the row is read.
-// Database failures are logged and come back as empty results.
+// Database failures are logged and come back as empty results; the writers of evaluation
+// rows say whether they wrote.
 class DBHandler : public engine::Behaviour {
 public:
     static void Describe(engine::TypeBuilder<DBHandler>& type);
@@ -34,11 +35,16 @@ public:
     // cannot be opened (damaged, or the key is gone), which counts as signed out.
     std::optional<SessionData> GetSavedSession();
 
+    // True when a new evaluation's row can be inserted now; logged otherwise (a damaged
+    // file, a read-only file or folder, a table that lacks a column, a lock held elsewhere).
+    bool CanStoreEvaluations();
+
     // The id of the new row; 0 when it could not be inserted.
     std::int64_t SaveEvaluation(const Evaluation& evaluation);
-    void UpdateEvaluationAssessment(const Evaluation& evaluation, std::int64_t evaluationRowID);
-    void UpdateEvaluationSectionIndex(int sectionIndex, std::int64_t evaluationRowID);
-    void UpdateEvaluationStatus(int id, int status);
+    // Each update is true when it changed exactly the one row.
+    bool UpdateEvaluationAssessment(const Evaluation& evaluation, std::int64_t evaluationRowID);
+    bool UpdateEvaluationSectionIndex(int sectionIndex, std::int64_t evaluationRowID);
+    bool UpdateEvaluationStatus(int id, int status);
 
     // The evaluator's finished rows, waiting for upload. Rows whose assessment text
     // cannot be read are left out (logged): they are never uploaded.

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+#include <signal.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
+#include "support/app_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace {
@@ -34,6 +40,19 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+// The soft and hard core size limits of a running process, as /proc shows them.
+std::pair<std::string, std::string> CoreLimits(pid_t pid) {
+    std::istringstream limits(ReadFile("/proc/" + std::to_string(pid) + "/limits"));
+    for (std::string line; std::getline(limits, line);) {
+        if (!line.starts_with("Max core file size")) continue;
+        std::istringstream values(line.substr(std::string("Max core file size").size()));
+        std::pair<std::string, std::string> both;
+        values >> both.first >> both.second;
+        return both;
+    }
+    return {};
+}
+
 TEST(AppTest, AHeadlessRunOfSomeFramesExitsCleanlyAndLogsToItsDataFolder) {
     testing_support::TempDir data;
     const auto dataDir = data / "nested/data";
@@ -43,6 +62,81 @@ TEST(AppTest, AHeadlessRunOfSomeFramesExitsCleanlyAndLogsToItsDataFolder) {
     EXPECT_NE(log.find("Scene \"Sample\" loaded"), std::string::npos) << log;
     EXPECT_NE(log.find("Headless run ended after 5 frames"), std::string::npos) << log;
     EXPECT_NE(run.output.find("Headless run ended after 5 frames"), std::string::npos) << run.output;
+}
+
+// The first line says what the run is going to do, the last one what it did: a scripted
+// run counts the real time it took beside the app's clock, which runs ahead of it while
+// frames run as fast as they can.
+TEST(AppTest, TheFirstAndLastLinesSayWhatTheRunDoes) {
+    testing_support::TempDir data;
+    const std::string script = (data / "script.json").string();
+    std::ofstream(script) << R"([{"type": "wait", "seconds": 1}])";
+    struct Case {
+        std::string arguments;
+        std::string first;
+        std::string last;  // a pattern
+    };
+    for (const Case& c : {Case{"--headless --frames 5", "headless for 5 frames: data folder",
+                               R"(Headless run ended after 5 frames\n)"},
+                          Case{"--headless --script '" + script + "'", "headless, playing the script " + script + ":",
+                               R"(Script passed: 1 steps in [0-9.]+ s of real time \(6[01] frames, 1(\.0\d*)? s on )"
+                               R"(the app's clock\)\n)"}}) {
+        RunResult run = RunApp(c.arguments + " --scene Sample --data-dir '" + data.Str() + "'");
+        EXPECT_EQ(run.exitCode, 0) << run.output;
+        EXPECT_NE(run.output.find("] Semilla " SEMILLA_VERSION " " + c.first), std::string::npos) << run.output;
+        EXPECT_TRUE(std::regex_search(run.output, std::regex(c.last))) << c.last << " in\n" << run.output;
+    }
+}
+
+// No core dump can carry the session token out of the app's memory; a stop signal ends a
+// run at the next frame, and its last line says so.
+TEST(AppTest, ARunningAppDumpsNoCoreAndSaysASignalStoppedIt) {
+    testing_support::TempDir dir;
+    const std::string script = (dir / "script.json").string();
+    std::ofstream(script) << R"([{"type": "waitForScene", "scene": "Never", "timeout": 600}])";
+    struct Case {
+        std::vector<std::string> run;
+        int exitCode;
+        const char* last;  // a pattern
+    };
+    for (const Case& c :
+         {Case{{"--frames", "999999999"}, 0, R"(Headless run ended after \d+ frames \(stopped by SIGTERM\))"},
+          Case{{"--script", script}, 1, R"(Scripted run ended \(stopped by SIGTERM\))"}}) {
+        const auto dataDir = dir / c.run.front();
+        std::vector<std::string> arguments{"--headless", "--scene", "Sample", "--data-dir", dataDir.string()};
+        arguments.insert(arguments.end(), c.run.begin(), c.run.end());
+        testing_support::AppProcess app(arguments, dir / "output.txt");
+        ASSERT_GT(app.Pid(), 0);
+        // The app's own start-up runs on the wall clock; this only bounds the wait for it.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (ReadFile(dataDir / "semilla.log").find("Scene \"Sample\" loaded") == std::string::npos &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_NE(ReadFile(dataDir / "semilla.log").find("Scene \"Sample\" loaded"), std::string::npos)
+            << ReadFile(dir / "output.txt");
+
+        EXPECT_EQ(CoreLimits(app.Pid()), std::make_pair(std::string("0"), std::string("0")));
+        kill(app.Pid(), SIGTERM);
+        EXPECT_EQ(app.Wait(), c.exitCode) << ReadFile(dir / "output.txt");
+        EXPECT_TRUE(std::regex_search(ReadFile(dataDir / "semilla.log"), std::regex(c.last)))
+            << c.last << " in\n" << ReadFile(dataDir / "semilla.log");
+    }
+}
+
+// Without a sound card ALSA prints its own lines to the terminal; only the app's one warning
+// is shown. An empty ALSA configuration fails the same way on any machine.
+TEST(AppTest, AWindowWithoutSoundShowsOneWarningAndNoSoundLibraryNoise) {
+    testing_support::TempDir data;
+    std::ofstream(data / "alsa.conf").flush();
+    RunResult run = RunApp("--window 320x200 --frames 3 --scene Sample --data-dir '" + (data / "app").string() + "'",
+                           "SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=alsa ALSA_CONFIG_PATH='" +
+                               (data / "alsa.conf").string() + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.output.find("ALSA lib"), std::string::npos) << run.output;
+    const std::string warning = "[WARNING] No sound";
+    const auto at = run.output.find(warning);
+    EXPECT_NE(at, std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("No sound", at + warning.size()), std::string::npos) << run.output;
 }
 
 TEST(AppTest, TheDefaultDataFolderIsPerUser) {

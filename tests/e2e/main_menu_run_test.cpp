@@ -57,16 +57,15 @@ TEST_F(MainMenuTest, TheFormWarnsItemByItemAndOpensTheTypePageOnlyWhenComplete) 
 struct TypeCase {
     const char* button;
     int evaluationType;
-    const char* firstSectionScene;  // not there yet: its load fails and the video scene stays
+    const char* firstSectionScene;  // asked for at the hand-back (whether or not it exists yet)
     bool skippable;
 };
+void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.button; }
 
 class EvaluationStartTest : public MainMenuTest, public ::testing::WithParamInterface<TypeCase> {
 protected:
-    std::string FailedLoad() const {
-        return std::string("Scene \"") + GetParam().firstSectionScene +
-               "\" could not be loaded; staying in \"VideoScene\"";
-    }
+    // The log line of the first section's scene load, loaded or not.
+    std::string FirstSectionLoad() const { return std::string("Scene \"") + GetParam().firstSectionScene + "\" "; }
 };
 
 TEST_P(EvaluationStartTest, TheChosenTypeStoresTheRowAndTheOpeningVideoHandsBackToTheFirstSectionAtItsEnd) {
@@ -79,15 +78,16 @@ TEST_P(EvaluationStartTest, TheChosenTypeStoresTheRowAndTheOpeningVideoHandsBack
     EXPECT_EQ(rows[0].evaluationSectionIndex, 1) << "the position after the opening video";
 
     const std::string log = AppLog();
-    EXPECT_TRUE(LoggedInOrder(log, "Scene \"VideoScene\" loaded", FailedLoad())) << log;
-    EXPECT_TRUE(LoggedInOrder(log, k_ElevenSecondsIn, FailedLoad())) << "the hand-back came before the video's end";
+    EXPECT_TRUE(LoggedInOrder(log, "Scene \"VideoScene\" loaded", FirstSectionLoad())) << log;
+    EXPECT_TRUE(LoggedInOrder(log, k_ElevenSecondsIn, FirstSectionLoad()))
+        << "the hand-back came before the video's end";
 }
 
 TEST_P(EvaluationStartTest, TheOpeningVideoCanBeSkippedOnlyInAMathematicsEvaluation) {
     AppRun run = Play({"main_menu/fill_form.json", ChooseType(GetParam().button), k_SkipAfterHalfASecond});
     if (GetParam().skippable) {
         EXPECT_EQ(run.exitCode, 0) << run.output;
-        EXPECT_TRUE(LoggedInOrder(AppLog(), "\"path\":\"Canvas/SafeArea/SkipButton\"", FailedLoad())) << AppLog();
+        EXPECT_TRUE(LoggedInOrder(AppLog(), "\"path\":\"Canvas/SafeArea/SkipButton\"", FirstSectionLoad())) << AppLog();
     } else {
         EXPECT_EQ(run.exitCode, 1) << run.output;
         EXPECT_NE(run.output.find("Cannot press Canvas/SafeArea/SkipButton: it is hidden"), std::string::npos)
@@ -108,7 +108,7 @@ TEST_F(MainMenuTest, TheChildCodeOfAnUnfinishedEvaluationOffersToContinueItWhere
     AppRun run = Play({"main_menu/resume.json"});
     ASSERT_EQ(run.exitCode, 0) << run.output;
     const std::string log = AppLog().substr(before);
-    EXPECT_NE(log.find("Scene \"WriteName\" could not be loaded; staying in \"MainMenu\""), std::string::npos) << log;
+    EXPECT_NE(log.find("Scene \"WriteName\" loaded"), std::string::npos) << "it goes on at the name writing" << log;
     auto rows = EvaluationRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0].status, k_StatusUnfinished);

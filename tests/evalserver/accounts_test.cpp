@@ -50,6 +50,7 @@ struct InvalidAccountsCase {
     const char* label;
     std::string text;
 };
+void PrintTo(const InvalidAccountsCase& c, std::ostream* os) { *os << c.label; }
 
 class InvalidAccounts : public ::testing::TestWithParam<InvalidAccountsCase> {};
 

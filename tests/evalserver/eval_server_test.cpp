@@ -137,6 +137,7 @@ struct ResearcherCase {
     std::string body;
     int status;
 };
+void PrintTo(const ResearcherCase& c, std::ostream* os) { *os << c.label; }
 
 class ResearcherCheck : public EvalServerTest, public ::testing::WithParamInterface<ResearcherCase> {};
 
@@ -175,6 +176,7 @@ struct TokenCase {
     std::string password;
     int status;
 };
+void PrintTo(const TokenCase& c, std::ostream* os) { *os << c.label; }
 
 class TokenRequest : public EvalServerTest, public ::testing::WithParamInterface<TokenCase> {};
 
@@ -229,6 +231,7 @@ struct BadAuthorizationCase {
     bool morvelToken;  // otherwise the header holds `header` as it stands
     const char* header;
 };
+void PrintTo(const BadAuthorizationCase& c, std::ostream* os) { *os << c.label; }
 
 class UserWithBadAuthorization : public EvalServerTest, public ::testing::WithParamInterface<BadAuthorizationCase> {};
 
@@ -332,6 +335,7 @@ struct RejectedSyncCase {
     httplib::MultipartFormDataItems parts;
     int status;
 };
+void PrintTo(const RejectedSyncCase& c, std::ostream* os) { *os << c.label; }
 
 class RejectedSync : public EvalServerTest, public ::testing::WithParamInterface<RejectedSyncCase> {};
 
@@ -412,6 +416,7 @@ struct HeaderRefusalCase {
     bool awaitContinue;                         // the client holds the body back until "100 Continue"
     int status;
 };
+void PrintTo(const HeaderRefusalCase& c, std::ostream* os) { *os << c.label; }
 
 class RefusedOnItsHeaders : public EvalServerTest, public ::testing::WithParamInterface<HeaderRefusalCase> {};
 
@@ -492,6 +497,7 @@ struct SlowClientCase {
     bool signedIn;
     const char* headers;  // after the request line; what the client drips comes after them
 };
+void PrintTo(const SlowClientCase& c, std::ostream* os) { *os << c.label; }
 
 class SlowClients : public EvalServerTest, public ::testing::WithParamInterface<SlowClientCase> {};
 
@@ -548,6 +554,7 @@ struct AnsweredFaultCase {
     Fault fault;
     Expect expect;
 };
+void PrintTo(const AnsweredFaultCase& c, std::ostream* os) { *os << c.label; }
 
 class AnsweredFault : public EvalServerTest, public ::testing::WithParamInterface<AnsweredFaultCase> {
 protected:
@@ -641,6 +648,13 @@ TEST_F(EvalServerTest, DroppedConnectionGetsNoAnswerAndTheServerGoesOn) {
     ASSERT_TRUE(next);
     EXPECT_EQ(next->status, 200);
 }
+
+}  // namespace
+
+// A fault prints as its kind ("stall"); it has to be found beside Fault itself.
+static void PrintTo(const Fault& fault, std::ostream* os) { *os << FaultKindName(fault.kind); }
+
+namespace {
 
 class UnansweredUntilStop : public EvalServerTest, public ::testing::WithParamInterface<Fault> {};
 

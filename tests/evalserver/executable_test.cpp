@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -215,7 +216,18 @@ INSTANTIATE_TEST_SUITE_P(
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--read-timeout", "0"},
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--write-timeout", "soon"},
                       std::vector<std::string>{"--accounts", EVALSERVER_EXAMPLE_ACCOUNTS, "--threads", "0"},
-                      std::vector<std::string>{"--accounts"}));
+                      std::vector<std::string>{"--accounts"}),
+    [](const auto& info) {
+        // Named by the arguments but the accounts file: "accounts_morvelport_70000".
+        std::string name;
+        for (const std::string& argument : info.param) {
+            if (argument == EVALSERVER_EXAMPLE_ACCOUNTS) continue;
+            if (!name.empty()) name += '_';
+            for (char ch : argument)
+                if (std::isalnum(static_cast<unsigned char>(ch))) name += ch;
+        }
+        return name.empty() ? std::string("NoArguments") : name;
+    });
 
 TEST(Executable, RefusesAnUnreadableAccountsFile) {
     ChildProcess server({"--accounts", "/nonexistent/accounts.json"});

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <string>
+#include <string_view>
+
 #include "faults.hpp"
 
 namespace evalserver {
@@ -13,6 +17,14 @@ struct ValidRuleCase {
     double seconds;
     int nth;
 };
+void PrintTo(const ValidRuleCase& c, std::ostream* os) { *os << c.text; }
+
+// The case name of a rule's text: "sync:delay=1.5@3" is "sync_delay_1_5_3".
+std::string RuleName(std::string_view text) {
+    std::string name;
+    for (char ch : text) name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+    return name;
+}
 
 class ValidFaultRule : public ::testing::TestWithParam<ValidRuleCase> {};
 
@@ -38,7 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidRuleCase{"token:nonjson@1", Endpoint::Token, FaultKind::NonJsonBody, 0, 0, 1},
                       ValidRuleCase{"sync:delay=1.5@3", Endpoint::Sync, FaultKind::Delay, 0, 1.5, 3},
                       ValidRuleCase{"sync:drop", Endpoint::Sync, FaultKind::Drop, 0, 0, 0},
-                      ValidRuleCase{"user:stall@4", Endpoint::User, FaultKind::Stall, 0, 0, 4}));
+                      ValidRuleCase{"user:stall@4", Endpoint::User, FaultKind::Stall, 0, 0, 4}),
+    [](const auto& info) { return RuleName(info.param.text); });
 
 class InvalidFaultRule : public ::testing::TestWithParam<const char*> {};
 
@@ -52,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Rules, InvalidFaultRule,
                          ::testing::Values("sync", "upload:drop", "sync:explode", "sync:status", "sync:status=200",
                                            "sync:status=600", "sync:status=5x", "sync:delay", "sync:delay=-1",
                                            "sync:delay=nan", "sync:drop=1", "sync:drop@0", "sync:drop@x",
-                                           "sync:drop@-2", ":drop"));
+                                           "sync:drop@-2", ":drop"),
+                         [](const auto& info) { return RuleName(info.param); });
 
 class FaultPlanTest : public ::testing::Test {
 protected:

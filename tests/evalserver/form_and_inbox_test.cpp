@@ -4,8 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <fstream>
+#include <map>
 #include <set>
+#include <string>
+#include <string_view>
 
 #include "inbox.hpp"
 #include "received_request.hpp"
@@ -22,6 +26,7 @@ struct UrlEncodedCase {
     const char* body;
     std::vector<std::pair<std::string, std::string>> fields;
 };
+void PrintTo(const UrlEncodedCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.body)); }
 
 class UrlEncodedForm : public ::testing::TestWithParam<UrlEncodedCase> {};
 
@@ -40,12 +45,35 @@ INSTANTIATE_TEST_SUITE_P(
                       UrlEncodedCase{"a=%zz&b=%4", {{"a", "%zz"}, {"b", "%4"}}},
                       UrlEncodedCase{"&&a=1&", {{"a", "1"}}},
                       UrlEncodedCase{"flag&k=a=b", {{"flag", ""}, {"k", "a=b"}}},
-                      UrlEncodedCase{"", {}}));
+                      UrlEncodedCase{"", {}}),
+    [](const auto& info) {
+        // Named by the fields the body holds: "json_userId".
+        std::string name;
+        for (const auto& field : info.param.fields) name += (name.empty() ? "" : "_") + field.first;
+        return name.empty() ? std::string("NoFields") : name;
+    });
 
 struct FileNameCase {
     const char* name;
     bool plain;
 };
+void PrintTo(const FileNameCase& c, std::ostream* os) { *os << ::testing::PrintToString(std::string(c.name)); }
+
+// The case name of a file name, its separators spelt out: "../a b.jpg" is "DotDotSlashaSpacebDotjpg".
+std::string FileNameCaseName(std::string_view fileName) {
+    static const std::map<char, const char*> k_Words = {
+        {'.', "Dot"}, {'/', "Slash"}, {'\\', "Backslash"}, {'\n', "Newline"}, {' ', "Space"}, {'-', "Dash"}};
+    std::string name;
+    for (char ch : fileName) {
+        if (std::isalnum(static_cast<unsigned char>(ch)) || ch == '_')
+            name += ch;
+        else if (auto word = k_Words.find(ch); word != k_Words.end())
+            name += word->second;
+        else
+            name += '_';
+    }
+    return name.empty() ? "Empty" : name;
+}
 
 class PlainFileName : public ::testing::TestWithParam<FileNameCase> {};
 
@@ -59,7 +87,8 @@ INSTANTIATE_TEST_SUITE_P(Names, PlainFileName,
                                            FileNameCase{".", false}, FileNameCase{"..", false},
                                            FileNameCase{"../evil.jpg", false}, FileNameCase{"a/b.jpg", false},
                                            FileNameCase{"/etc/passwd", false}, FileNameCase{"..\\evil.jpg", false},
-                                           FileNameCase{"line\nbreak.jpg", false}));
+                                           FileNameCase{"line\nbreak.jpg", false}),
+                         [](const auto& info) { return FileNameCaseName(info.param.name); });
 
 class InboxTest : public ::testing::Test {
 protected:

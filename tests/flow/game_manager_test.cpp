@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "engine/io/files.hpp"
 #include "flow/section_order.hpp"
 #include "storage/database_schema.hpp"
 #include "support/persistent_root_fixture.hpp"
+
+namespace semilla {
+// Evaluation types print by name (the walk below takes one); it has to be found beside the type.
+static void PrintTo(EvaluationType type, std::ostream* os) { *os << engine::EnumName(type); }
+}  // namespace semilla
 
 namespace {
 
@@ -33,6 +40,19 @@ protected:
         Manager().CreateNewEvaluation(code, "2019-5-1", "Luz", "Escuela 3", "Femenino", "Kinder");
         Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(type);
         StepFrames(1);
+    }
+    // How many answer lists of the row's stored assessment have their first item answered "1".
+    static int StoredFirstAnswers(const semilla::EvaluationsData& row) {
+        std::string error;
+        auto stored = semilla::AssessmentsStorage::FromStoredText(row.assessment, error);
+        EXPECT_TRUE(stored) << error;
+        if (!stored) return -1;
+        int answered = 0;
+        for (auto* list : {&stored->verbal_market, &stored->verbal_underSea, &stored->bw_syllable_segmentation,
+                           &stored->verbal_space, &stored->math_market, &stored->bw_patterns, &stored->bw_seriation,
+                           &stored->math_underSea, &stored->bw_arithmetic, &stored->math_space})
+            answered += list->Answers[0].answer == "1" ? 1 : 0;
+        return answered;
     }
     // A stored unfinished row of that type at that index, as an interrupted run leaves it.
     semilla::EvaluationsData StoredRow(EvaluationType type, int index, const std::string& code = "R1") {
@@ -180,6 +200,89 @@ TEST_F(GameManagerTest, WritingWithoutARowIdWarnsAndTheDatabaseReportsTheMissing
                                   "RowID that was try was: 0."));
 }
 
+// Ways the database can refuse the row of a new evaluation, set up before its first use.
+enum class Refusal { TableMissingAColumn, RandomBytes, LockedByAnotherConnection };
+void PrintTo(Refusal refusal, std::ostream* os) {
+    switch (refusal) {
+        case Refusal::TableMissingAColumn: *os << "TableMissingAColumn"; break;
+        case Refusal::RandomBytes: *os << "RandomBytes"; break;
+        case Refusal::LockedByAnotherConnection: *os << "LockedByAnotherConnection"; break;
+    }
+}
+
+class UnstorableEvaluationTest : public GameManagerTest, public testing::WithParamInterface<Refusal> {
+protected:
+    void Refuse(Refusal refusal) {
+        const std::string path = Connection().DatabasePath();
+        switch (refusal) {
+            case Refusal::TableMissingAColumn: {
+                auto db = engine::SqlDatabase::Open(path);
+                ASSERT_TRUE(db);
+                ASSERT_TRUE(db->Execute(
+                    "CREATE TABLE EvaluationsData (id INTEGER PRIMARY KEY AUTOINCREMENT, code TEXT, date TEXT, "
+                    "birthdate TEXT, name TEXT, school TEXT, gender TEXT, level TEXT, user_id INTEGER, "
+                    "evaluationType INTEGER, assessment TEXT, status INTEGER, evaluationSectionIndex INTEGER)"));
+                break;
+            }
+            case Refusal::RandomBytes: {
+                std::mt19937 random(17);
+                std::string bytes(8192, '\0');
+                for (char& byte : bytes) byte = static_cast<char>(random());
+                std::string error;
+                ASSERT_TRUE(engine::Files::WriteAllBytes(path, bytes.data(), bytes.size(), error)) << error;
+                break;
+            }
+            case Refusal::LockedByAnotherConnection:
+                Sql();
+                _otherConnection = engine::SqlDatabase::Open(path);
+                ASSERT_TRUE(_otherConnection);
+                ASSERT_TRUE(_otherConnection->Execute("BEGIN IMMEDIATE"));
+                break;
+        }
+    }
+    std::unique_ptr<engine::SqlDatabase> _otherConnection;
+};
+
+TEST_P(UnstorableEvaluationTest, AnEvaluationWhoseRowCannotBeStoredDoesNotStart) {
+    Refuse(GetParam());
+    SignIn();
+    StepFrames(1);  // start-up
+    Logged().Clear();
+    Manager().CreateNewEvaluation("K1", "2019-5-1", "Luz", "Escuela 3", "Femenino", "Kinder");
+    EXPECT_FALSE(Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType::Verbal));
+    StepFrames(1);
+    EXPECT_EQ(Loads(), std::vector<std::string>{"Login"}) << "nothing is opened for the child";
+    EXPECT_EQ(GlobalData::CurrentEvaluationRowID, 0);
+    EXPECT_EQ(GlobalData::CurrentSection, S::None);
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "The evaluation of Luz is not started: its row could not be stored"));
+    ASSERT_TRUE(GlobalData::CurrentEvaluation) << "the form's evaluation is kept for another try";
+
+    // Nothing runs, so no section can walk on with writes that reach no row.
+    Manager().CurrentSectionHasEnded();
+    Manager().VideoHasEnded();
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "CurrentSectionHasEnded was called but no evaluation is running"));
+    EXPECT_EQ(Loads(), std::vector<std::string>{"Login"});
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryRefusal, UnstorableEvaluationTest,
+                         testing::Values(Refusal::TableMissingAColumn, Refusal::RandomBytes,
+                                         Refusal::LockedByAnotherConnection),
+                         [](const auto& info) { return testing::PrintToString(info.param); });
+
+TEST_F(UnstorableEvaluationTest, ASecondTryAfterTheLockIsReleasedStartsTheSameEvaluation) {
+    Refuse(Refusal::LockedByAnotherConnection);
+    SignIn();
+    StepFrames(1);
+    Manager().CreateNewEvaluation("K1", "2019-5-1", "Luz", "Escuela 3", "Femenino", "Kinder");
+    EXPECT_FALSE(Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType::Math));
+    _otherConnection->Execute("ROLLBACK");
+    EXPECT_TRUE(Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(EvaluationType::Math));
+    EXPECT_EQ(LastLoad(), "VideoScene");
+    EXPECT_EQ(GlobalData::CurrentEvaluationRowID, 1);
+    EXPECT_EQ(RowCount(), 1);
+    EXPECT_EQ(ReadRow(1).evaluationType, static_cast<int>(EvaluationType::Math));
+}
+
 struct Step {
     std::string scene;
     Sections section;
@@ -238,6 +341,8 @@ TEST_P(GameManagerWalkTest, WalksTheOrderFromCreationToFinished) {
                 answered.push_back(GlobalData::CurrentSection);
             }
             Manager().CurrentSectionHasEnded();
+            // The end of a section writes its answers, before any later step could.
+            EXPECT_EQ(StoredFirstAnswers(ReadRow(1)), static_cast<int>(answered.size())) << walked.back().scene;
         }
         StepFrames(1);
     }
@@ -254,20 +359,13 @@ TEST_P(GameManagerWalkTest, WalksTheOrderFromCreationToFinished) {
     EXPECT_FALSE(GlobalData::CurrentEvaluation);
     EXPECT_EQ(GlobalData::CurrentEvaluationRowID, 0);
     EXPECT_EQ(GlobalData::CurrentSection, S::None);
-    std::string error;
-    auto stored = semilla::AssessmentsStorage::FromStoredText(row.assessment, error);
-    ASSERT_TRUE(stored) << error;
-    int answeredInText = 0;
-    for (auto* list : {&stored->verbal_market, &stored->verbal_underSea, &stored->bw_syllable_segmentation,
-                       &stored->verbal_space, &stored->math_market, &stored->bw_patterns, &stored->bw_seriation,
-                       &stored->math_underSea, &stored->bw_arithmetic, &stored->math_space})
-        answeredInText += list->Answers[0].answer == "1" ? 1 : 0;
-    EXPECT_EQ(answeredInText, static_cast<int>(answered.size()));
+    EXPECT_EQ(StoredFirstAnswers(row), static_cast<int>(answered.size()));
     EXPECT_EQ(Logged().Count(LogLevel::Error), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryType, GameManagerWalkTest,
-                         testing::Values(EvaluationType::Complete, EvaluationType::Verbal, EvaluationType::Math));
+                         testing::Values(EvaluationType::Complete, EvaluationType::Verbal, EvaluationType::Math),
+                         [](const auto& info) { return engine::EnumName(info.param); });
 
 // Resuming a row stored at each index of each order, one past the end included.
 TEST_F(GameManagerTest, ResumesAtEveryIndexOfEveryOrder) {

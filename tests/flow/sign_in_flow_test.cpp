@@ -105,6 +105,8 @@ TEST_F(SignInTest, FailedAttemptsReachTheScreenWithTheCategoryOfTheFailedRequest
         {"wrong password", std::nullopt, "not the password", RequestResult::ProtocolError, tokenProblem},
         {"token stalls", evalserver::FaultRule{Endpoint::Token, {FaultKind::Stall}, 0},
          net_testing::k_ResearcherPassword, RequestResult::ConnectionError, tokenProblem},
+        {"token body empty", evalserver::FaultRule{Endpoint::Token, {FaultKind::EmptyBody}, 0},
+         net_testing::k_ResearcherPassword, RequestResult::DataProcessingError, tokenProblem},
         {"user refused", evalserver::FaultRule{Endpoint::User, {FaultKind::ErrorStatus, 401}, 0},
          net_testing::k_ResearcherPassword, RequestResult::ProtocolError, userProblem},
         {"user dropped", evalserver::FaultRule{Endpoint::User, {FaultKind::Drop}, 0},
@@ -196,6 +198,25 @@ TEST_F(TokenBodyTest, WholeBodyIsTheTokenWhateverItHolds) {
     std::lock_guard lock(mutex);
     ASSERT_EQ(authorizations.size(), 1u);
     EXPECT_EQ(authorizations[0], "Bearer " + tokenBody);
+}
+
+TEST_F(TokenBodyTest, TokenRequestThatSucceedsWithoutABodyIsADataProcessingErrorNeverAnEmptyBearer) {
+    for (const char* body : {"", " \t "}) {
+        SCOPED_TRACE(std::string("body \"") + body + "\"");
+        tokenBody = body;
+        Logged().Clear();
+        std::vector<RequestResult> results;
+        Manager().TryToLogIn("eva@example.org", "pw", [&](RequestResult r) { results.push_back(r); });
+        ASSERT_TRUE(StepUntil([&] { return !results.empty(); }));
+        StepFrames(3);
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results.front(), RequestResult::DataProcessingError);
+        EXPECT_TRUE(Logged().Contains(LogLevel::Warning, "There was a problem when requesting the Token from MORVEL"));
+        EXPECT_TRUE(Logged().Contains(LogLevel::Warning, "without a token"));
+        EXPECT_FALSE(GlobalData::Session.has_value());
+        std::lock_guard lock(mutex);
+        EXPECT_TRUE(authorizations.empty()) << "the user request was sent with \"" << authorizations.front() << "\"";
+    }
 }
 
 TEST_F(TokenBodyTest, TokenThatWouldBreakTheHeaderLineIsNeverSent) {

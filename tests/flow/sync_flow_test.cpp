@@ -283,11 +283,11 @@ TEST_F(SyncTest, SecondSyncWhileOneRunsQueuesNoRowTwice) {
     std::vector<bool> secondResults;
     Manager().SyncEvaluations([&](bool accepted) { firstResults.push_back(accepted); });
     Manager().SyncEvaluations([&](bool accepted) { secondResults.push_back(accepted); });
-    ASSERT_TRUE(StepUntilNoted([&] { return firstResults.size() == 2; }));
+    ASSERT_TRUE(StepUntilNoted([&] { return secondResults.size() == 2; }));
     StepFrames(3);
 
-    EXPECT_EQ(firstResults, (std::vector<bool>{true, true}));
-    EXPECT_TRUE(secondResults.empty());  // its rows were already those of the sync under way
+    EXPECT_TRUE(firstResults.empty());  // the screen that asked last hears every result
+    EXPECT_EQ(secondResults, (std::vector<bool>{true, true}));
     EXPECT_EQ(RequestsTo(evalserver::k_SyncPath).size(), 2u);
     EXPECT_EQ(mostInFlight, 1u);
     EXPECT_TRUE(Logged().Contains(LogLevel::Warning, "A sync is already under way"));
@@ -296,14 +296,95 @@ TEST_F(SyncTest, SecondSyncWhileOneRunsQueuesNoRowTwice) {
 }
 
 TEST_F(SyncTest, ResultsAfterTheScreensSceneIsLeftAreRecordedButNotDelivered) {
-    WaitingRow row = AddWaitingEvaluation("N-1");
-    Server().InjectFault({Endpoint::Sync, {FaultKind::Delay, 200, 0.1}, 0});
-    std::vector<bool> results;
-    Manager().SyncEvaluations([&](bool accepted) { results.push_back(accepted); });
-    GetEngine().Scenes().LoadScene("VideoScene");
-    ASSERT_TRUE(StepUntil([&] { return StatusOf(row) == semilla::k_StatusSynced; }));
+    GetEngine().Scenes().SetSource([](const std::string& name) {
+        return name == "Nowhere" ? nullptr : std::make_unique<engine::Scene>(name);
+    });
+    struct Case {
+        const char* scene;
+        std::vector<bool> delivered;
+    };
+    // A load that fails leaves the screen where it was, still waiting for its results.
+    const std::vector<Case> cases = {{"VideoScene", {}}, {"Nowhere", {true}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scene);
+        WaitingRow row = AddWaitingEvaluation(std::string("N-") + c.scene);
+        Server().InjectFault({Endpoint::Sync, {FaultKind::Delay, 200, 0.1}, 0});
+        std::vector<bool> results;
+        Manager().SyncEvaluations([&](bool accepted) { results.push_back(accepted); });
+        GetEngine().Scenes().LoadScene(c.scene);
+        ASSERT_TRUE(StepUntil([&] { return StatusOf(row) == semilla::k_StatusSynced; }));
+        StepFrames(3);
+        EXPECT_EQ(results, c.delivered);
+    }
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "Scene \"Nowhere\" could not be loaded"));
+}
+
+// A main menu entered while a sync runs asks for the sync again: from then on it hears
+// every result, as many as the waiting evaluations it counted.
+TEST_F(SyncTest, AScreenEnteredDuringASyncHearsEveryResultItCounted) {
+    WaitingRow rows[] = {AddWaitingEvaluation("Q-1"), AddWaitingEvaluation("Q-2"), AddWaitingEvaluation("Q-3")};
+    Server().InjectFault({Endpoint::Sync, {FaultKind::Delay, 200, 0.2}, 0});
+    std::vector<bool> firstScreen;
+    std::vector<bool> secondScreen;
+    Manager().SyncEvaluations([&](bool accepted) { firstScreen.push_back(accepted); });
+    ASSERT_TRUE(StepUntil([&] { return firstScreen.size() == 1; }));
+    GetEngine().Scenes().LoadScene("MainMenu");
+    StepFrames(1);
+
+    const auto [any, counted] = Manager().AreThereEvaluationsToUpload();
+    Manager().SyncEvaluations([&](bool accepted) { secondScreen.push_back(accepted); });
+    ASSERT_TRUE(StepUntil([&] {
+        return std::all_of(std::begin(rows), std::end(rows),
+                           [&](const WaitingRow& row) { return StatusOf(row) == semilla::k_StatusSynced; });
+    }));
     StepFrames(3);
-    EXPECT_TRUE(results.empty());
+
+    EXPECT_EQ(firstScreen, (std::vector<bool>{true}));
+    EXPECT_TRUE(any);
+    EXPECT_EQ(counted, 2);
+    EXPECT_EQ(secondScreen, std::vector<bool>(static_cast<std::size_t>(counted), true));
+    EXPECT_EQ(RequestsTo(evalserver::k_SyncPath).size(), 3u);
+}
+
+// The status write fails while another connection holds the write lock: the accepted
+// upload is not reported as synced, and the row keeps its files for the next sync.
+TEST_F(SyncTest, AnAcceptedUploadWhoseStatusCannotBeWrittenKeepsItsFiles) {
+    WaitingRow row = AddWaitingEvaluation("P-1");
+    auto other = engine::SqlDatabase::Open(Connection().DatabasePath());
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(other->Execute("BEGIN IMMEDIATE"));
+    Logged().Clear();
+
+    EXPECT_EQ(Sync(1), (std::vector<bool>{false}));
+    EXPECT_EQ(Server().Uploads().size(), 1u) << "the server took the upload";
+    EXPECT_TRUE(Exists(row.image) && Exists(row.audio));
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "database is locked"));
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "Evaluation row " + std::to_string(row.id) +
+                                                       " was accepted but its status could not be written"));
+    ASSERT_TRUE(other->Execute("ROLLBACK"));
+    EXPECT_EQ(StatusOf(row), semilla::k_StatusFinished);
+
+    EXPECT_EQ(Sync(1), (std::vector<bool>{true}));
+    auto uploads = RequestsTo(evalserver::k_SyncPath);
+    ASSERT_EQ(uploads.size(), 2u);
+    EXPECT_EQ(FieldNames(uploads[1]), (std::vector<std::string>{"json", "userId", "image", "audio"}));
+    EXPECT_EQ(StatusOf(row), semilla::k_StatusSynced);
+    EXPECT_FALSE(Exists(row.image) || Exists(row.audio));
+}
+
+TEST_F(SyncTest, APalundraEvaluatorsUploadGoesToPalundra) {
+    Manager().CloseSession();
+    ASSERT_TRUE(SignInThroughServer(net_testing::k_EvaluatorEmail, net_testing::k_EvaluatorPassword));
+    ASSERT_EQ(GlobalData::Session->platform, "palundra");
+    Server().ClearRequests();
+    AddWaitingEvaluation("T-1", true, true, net_testing::k_EvaluatorId);
+    EXPECT_EQ(Sync(1), (std::vector<bool>{true}));
+    auto uploads = RequestsTo(evalserver::k_SyncPath);
+    ASSERT_EQ(uploads.size(), 1u);
+    EXPECT_EQ(uploads[0].platform, "palundra");
+    EXPECT_EQ(uploads[0].Header("Authorization"), "Bearer " + GlobalData::Session->token);
+    ASSERT_EQ(FieldNames(uploads[0]), (std::vector<std::string>{"json", "userId", "image", "audio"}));
+    EXPECT_EQ(uploads[0].fields[1].value, std::to_string(net_testing::k_EvaluatorId));
 }
 
 TEST_F(SyncTest, UnknownPlatformFailsTheUploadAndReportsOnce) {

@@ -71,6 +71,22 @@ TEST_F(FormHelpersTest, AFieldHiddenAndShownAgainKeepsUpperCasing) {
     EXPECT_EQ(Read(k_Names), "OCULTOA");
 }
 
+TEST_F(FormHelpersTest, UpperCasingThatStopsAndStartsLeavesOtherListenersOfTheField) {
+    engine::InputField* names = Names();
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> heard;  // another component listening to the same field
+    names->OnValueChanged.Subscribe([&](const std::string& text) { heard.push_back(text); });
+    engine::GameObject* form = Find("Canvas/SafeArea/Form");
+    ASSERT_NE(form, nullptr);
+    form->SetActive(false);
+    names->SetText("oculto");
+    form->SetActive(true);
+    Type(k_Names, "a");
+    ASSERT_FALSE(heard.empty());
+    EXPECT_EQ(heard.front(), "oculto");
+    EXPECT_EQ(heard.back(), "OCULTOA");
+}
+
 TEST_F(FormHelpersTest, TheVersionLabelReadsVAndTheApplicationVersion) {
     EXPECT_EQ(Read("Canvas/SafeArea/VersionLabel"), "v" + engine::Platform::Get().ApplicationVersion());
 }

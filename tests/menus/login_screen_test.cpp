@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/core/math.hpp"
 #include "engine/core/platform.hpp"
+#include "engine/core/value.hpp"
+#include "engine/io/json_value.hpp"
 #include "engine/ui/input_field.hpp"
 #include "engine/ui/text.hpp"
 #include "menus/log_in_controller.hpp"
@@ -24,12 +29,35 @@ const std::string k_PasswordWarning = k_Card + "PasswordWarning";
 const std::string k_Message = k_Card + "Message";
 const std::string k_LogInButton = k_Card + "LogInButton";
 
-// The texts the Login scene gives its controller.
-const std::string k_FieldNeeded = "*Campo requerido";
-const std::string k_NoInternet = "No hay conexión a internet.\nConéctese a una red e inténtelo nuevamente.";
-const std::string k_Loading = "Iniciando sesión…";
-const std::string k_ConnectionError = "No se pudo conectar con el servidor.\nRevise la conexión e inténtelo nuevamente.";
-const std::string k_ProtocolError = "Correo o contraseña incorrectos.";
+// The description of a component of a type on a root object of a scene file.
+const engine::Value* FindComponent(const engine::Value& scene, const std::string& typeName) {
+    const engine::Value* objects = scene.Find("objects");
+    if (!objects || !objects->IsArray()) return nullptr;
+    for (const engine::Value& object : objects->AsArray()) {
+        const engine::Value* components = object.Find("components");
+        if (!components || !components->IsArray()) continue;
+        for (const engine::Value& component : components->AsArray()) {
+            const engine::Value* type = component.Find("type");
+            if (type && type->IsString() && type->AsString() == typeName) return &component;
+        }
+    }
+    return nullptr;
+}
+
+// A text that the Login scene gives its controller, read from the scene file: the wording
+// is the scene's to choose, and the screen must show the scene's own text for each case.
+std::string SceneText(const std::string& field) {
+    std::ifstream in(SEMILLA_CONTENT_DIR "/scenes/Login.json", std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::string error;
+    const std::optional<engine::Value> scene = engine::ParseJson(text.str(), error);
+    const engine::Value* controller = scene ? FindComponent(*scene, "LogInController") : nullptr;
+    const engine::Value* value = controller ? controller->Find(field) : nullptr;
+    if (value && value->IsString()) return value->AsString();
+    ADD_FAILURE() << "the Login scene gives its LogInController no text " << field << " " << error;
+    return "(missing " + field + ")";
+}
 
 constexpr engine::Color k_Red{1, 0, 0, 1};
 constexpr engine::Color k_Black{0, 0, 0, 1};
@@ -71,8 +99,8 @@ TEST_F(LoginScreenTest, EmptyFieldsWarnItemByItemAndSendNothing) {
         if (*c.password) Type(k_Password, c.password);
         Press(k_LogInButton);
         StepFrames(2);
-        EXPECT_EQ(Read(k_EmailWarning), c.emailWarned ? k_FieldNeeded : "");
-        EXPECT_EQ(Read(k_PasswordWarning), c.passwordWarned ? k_FieldNeeded : "");
+        EXPECT_EQ(Read(k_EmailWarning), c.emailWarned ? SceneText("_fieldNeededMsg") : "");
+        EXPECT_EQ(Read(k_PasswordWarning), c.passwordWarned ? SceneText("_fieldNeededMsg") : "");
         EXPECT_EQ(Read(k_Message), "");
         EXPECT_EQ(RequestCount(), 0u);
     }
@@ -85,10 +113,10 @@ TEST_F(LoginScreenTest, WithoutInternetOnlyTheRedWarningShowsAndTheFieldWarnings
     GetPlatform().SetInternetReachable(false);
     Press(k_LogInButton);
     StepFrames(2);
-    EXPECT_EQ(Read(k_Message), k_NoInternet);
+    EXPECT_EQ(Read(k_Message), SceneText("_noInternetWarningMsg"));
     EXPECT_EQ(MessageColor(), k_Red);
-    EXPECT_EQ(Read(k_EmailWarning), k_FieldNeeded) << "left as it was";
-    EXPECT_EQ(Read(k_PasswordWarning), k_FieldNeeded);
+    EXPECT_EQ(Read(k_EmailWarning), SceneText("_fieldNeededMsg")) << "left as it was";
+    EXPECT_EQ(Read(k_PasswordWarning), SceneText("_fieldNeededMsg"));
     EXPECT_EQ(RequestCount(), 0u);
 }
 
@@ -97,13 +125,13 @@ TEST_F(LoginScreenTest, RefusedTokenShowsTheProtocolErrorInRedAndARetrySignsIn) 
     Type(k_Password, "wrong password");
     EXPECT_EQ(ComponentAt<engine::Text>(k_Password + "/Text")->GetText(), "**************") << "masked";
     Press(k_LogInButton);
-    EXPECT_EQ(Read(k_Message), k_Loading);
+    EXPECT_EQ(Read(k_Message), SceneText("_loadingMsg"));
     EXPECT_EQ(MessageColor(), k_Black);
 
     Press(k_LogInButton);  // a second press while the attempt runs
-    EXPECT_EQ(Read(k_Message), k_Loading);
+    EXPECT_EQ(Read(k_Message), SceneText("_loadingMsg"));
     ASSERT_TRUE(AttemptEnded());
-    EXPECT_EQ(Read(k_Message), k_ProtocolError);
+    EXPECT_EQ(Read(k_Message), SceneText("_protocolError"));
     EXPECT_EQ(MessageColor(), k_Red);
     EXPECT_EQ(RequestCount(), 2u) << "one researcher check and one token request: the second press was ignored";
     EXPECT_EQ(ActiveScene().Name(), "Login");
@@ -123,10 +151,52 @@ TEST_F(LoginScreenTest, AServerThatCannotBeReachedShowsTheConnectionErrorAndTheS
     Type(k_Password, k_ResearcherPassword);
     Press(k_LogInButton);
     ASSERT_TRUE(AttemptEnded());
-    EXPECT_EQ(Read(k_Message), k_ConnectionError);
+    EXPECT_EQ(Read(k_Message), SceneText("_connectionError"));
     EXPECT_EQ(MessageColor(), k_Red);
     EXPECT_EQ(Read(k_EmailWarning), "");
     EXPECT_EQ(Read(k_PasswordWarning), "");
+}
+
+// Whichever request of the chain fails and however, the screen shows the scene's text for
+// that kind of failure.
+TEST_F(LoginScreenTest, EachKindOfFailureShowsTheScenesOwnTextForIt) {
+    using evalserver::Endpoint;
+    using evalserver::FaultKind;
+    ASSERT_NE(SceneText("_protocolError"), SceneText("_dataProcessingError")) << "or the cases could not be told apart";
+    ASSERT_NE(SceneText("_protocolError"), SceneText("_connectionError"));
+    ASSERT_NE(SceneText("_dataProcessingError"), SceneText("_connectionError"));
+    struct Case {
+        const char* label;
+        std::optional<evalserver::FaultRule> fault;
+        const char* password;
+        const char* text;  // the field of the scene's controller
+    };
+    const Case cases[] = {
+        {"wrong password", std::nullopt, "wrong password", "_protocolError"},
+        {"server error on the token request", evalserver::FaultRule{Endpoint::Token, {FaultKind::ErrorStatus, 503}},
+         k_ResearcherPassword, "_protocolError"},
+        {"user request refused after a correct password",
+         evalserver::FaultRule{Endpoint::User, {FaultKind::ErrorStatus, 403}}, k_ResearcherPassword, "_protocolError"},
+        {"user record that is not JSON", evalserver::FaultRule{Endpoint::User, {FaultKind::NonJsonBody}},
+         k_ResearcherPassword, "_dataProcessingError"},
+        {"empty user record", evalserver::FaultRule{Endpoint::User, {FaultKind::EmptyBody}}, k_ResearcherPassword,
+         "_dataProcessingError"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Server().ClearFaults();
+        if (c.fault) Server().InjectFault(*c.fault);
+        Clear(k_Email);
+        Clear(k_Password);
+        Type(k_Email, k_ResearcherEmail);
+        Type(k_Password, c.password);
+        Press(k_LogInButton);
+        ASSERT_TRUE(AttemptEnded());
+        EXPECT_EQ(Read(k_Message), SceneText(c.text));
+        EXPECT_EQ(MessageColor(), k_Red);
+        EXPECT_EQ(ActiveScene().Name(), "Login");
+        EXPECT_FALSE(semilla::GlobalData::Session);
+    }
 }
 
 TEST_F(LoginScreenTest, TheFieldsAreSentExactlyAsTyped) {

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/core/log.hpp"
+#include "engine/io/files.hpp"
+#include "engine/io/sql.hpp"
 #include "engine/ui/dropdown.hpp"
 #include "flow/game_manager.hpp"
 #include "menus/main_menu_controller.hpp"
@@ -30,6 +33,14 @@ const std::string k_TypePage = "Canvas/SafeArea/EvaluationTypePage";
 const std::string k_Reconnection = "Canvas/SafeArea/ReconnectionPanel";
 const std::string k_ConfirmErase = "Canvas/SafeArea/ConfirmErasePanel";
 const std::string k_FieldIsEmpty = "*Campo requerido";
+const std::string k_BirthDateWarning = k_Form + "BirthDateWarning";
+const std::string k_DatabaseWarning = k_Form + "DatabaseWarning";
+const std::string k_TypePageMessage = k_TypePage + "/Panel/Message";
+// Texts of the scene.
+const std::string k_ImpossibleDate = "*Fecha no válida";
+const std::string k_DatabaseUnusable =
+    "No se puede usar la base de datos de este dispositivo: las evaluaciones no se podrán guardar.";
+const std::string k_CannotStart = "No se pudo guardar la evaluación en el dispositivo; no puede comenzar.";
 
 class MainMenuTest : public menus_test::MenuTest {
 protected:
@@ -153,6 +164,88 @@ TEST_F(MainMenuTest, EachTypeButtonStartsItsType) {
     }
 }
 
+TEST_F(MainMenuTest, ImpossibleBirthDatesAreRefusedWithTheirOwnWarning) {
+    auto leap = [](int year) { return std::chrono::year{year}.is_leap(); };
+    int leapYear = CurrentLocalYear() - 3;
+    while (!leap(leapYear)) --leapYear;  // three years back at most, so both years are offered
+    const std::string common = std::to_string(leapYear - 1);
+    const std::string leapText = std::to_string(leapYear);
+    struct Case {
+        std::string day, month, year;
+        bool possible;
+    };
+    const std::vector<Case> cases = {
+        {"31", "02", common, false}, {"30", "02", leapText, false}, {"29", "02", common, false},
+        {"31", "04", common, false}, {"31", "11", leapText, false}, {"29", "02", leapText, true},
+        {"31", "12", common, true},  {"30", "04", common, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.year + "-" + c.month + "-" + c.day);
+        Open("MainMenu");
+        GlobalData::ClearEvaluation();
+        FillForm();
+        Choose(k_Day, c.day);
+        Choose(k_Month, c.month);
+        Choose(k_Year, c.year);
+        Press(k_Continue);
+        EXPECT_EQ(Read(k_BirthDateWarning), c.possible ? "" : k_ImpossibleDate);
+        EXPECT_EQ(Shown(k_TypePage), c.possible);
+        ASSERT_EQ(GlobalData::CurrentEvaluation != nullptr, c.possible);
+        if (c.possible) {
+            EXPECT_EQ(GlobalData::CurrentEvaluation->BirthDate, c.year + "-" + c.month + "-" + c.day);
+        }
+    }
+    Open("MainMenu");
+    Choose(k_Month, "02");
+    Press(k_Continue);
+    EXPECT_EQ(Read(k_BirthDateWarning), k_FieldIsEmpty) << "an incomplete date is a missing item";
+}
+
+TEST_F(MainMenuTest, AnEvaluationWhoseRowCannotBeStoredKeepsTheTypePageWithItsMessage) {
+    EXPECT_EQ(Read(k_DatabaseWarning), "") << "this database can be used";
+    engine::SqlConnection* connection = Connection();
+    ASSERT_NE(connection, nullptr);
+    ASSERT_TRUE(connection->Database()->Execute("ALTER TABLE EvaluationsData DROP COLUMN additionalInfo"));
+    FillForm();
+    Press(k_Continue);
+    EXPECT_EQ(Read(k_TypePageMessage), "");
+    Press(k_TypePage + "/Panel/VerbalButton");
+    StepFrames(1);
+    EXPECT_TRUE(Shown(k_TypePage));
+    EXPECT_EQ(Read(k_TypePageMessage), k_CannotStart);
+    EXPECT_NE(LastLoad(), "VideoScene");
+    EXPECT_EQ(ActiveScene().Name(), "MainMenu");
+    EXPECT_EQ(GlobalData::CurrentEvaluationRowID, 0);
+    EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "has no column named additionalInfo"));
+
+    Press(k_TypePage + "/Panel/CloseButton");
+    Press(k_Continue);
+    EXPECT_EQ(Read(k_TypePageMessage), "") << "the page opens again without the old message";
+}
+
+TEST_F(MainMenuTest, ADatabaseThatCannotBeUsedIsToldBeforeTheFormIsFilled) {
+    engine::SqlConnection* connection = Connection();
+    ASSERT_NE(connection, nullptr);
+    const std::string path = connection->DatabasePath();
+    connection->Close();
+    std::string junk(4096, '\0');
+    for (std::size_t i = 0; i < junk.size(); ++i) junk[i] = static_cast<char>((i * 7919 + 13) % 251);
+    std::string error;
+    ASSERT_TRUE(engine::Files::WriteAllBytes(path, junk.data(), junk.size(), error)) << error;
+    Logged().Clear();
+
+    Open("MainMenu");
+    EXPECT_EQ(Read(k_DatabaseWarning), k_DatabaseUnusable);
+    EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "semilla.db cannot be used: file is not a database"));
+    FillForm("zz1");
+    Press(k_Continue);
+    Press(k_TypePage + "/Panel/MathButton");
+    StepFrames(1);
+    EXPECT_TRUE(Shown(k_TypePage));
+    EXPECT_EQ(Read(k_TypePageMessage), k_CannotStart);
+    EXPECT_EQ(ActiveScene().Name(), "MainMenu");
+}
+
 TEST_F(MainMenuTest, TheYearDropdownOffersTheAgesOfTheAssessmentForThisYear) {
     auto* years = ComponentAt<engine::Dropdown>(k_Year);
     ASSERT_NE(years, nullptr);
@@ -252,6 +345,20 @@ TEST(MainMenuTexts, YearOptionsRunFromTheYoungestToTheOldestAge) {
               (std::vector<std::string>{"Año", "2022", "2021", "2020", "2019", "2018", "2017", "2016", "2015", "2014"}));
     EXPECT_EQ(MainMenuController::YearOptions(2025, 5, 5), (std::vector<std::string>{"Año", "2020"}));
     EXPECT_EQ(MainMenuController::YearOptions(2025, 12, 3), std::vector<std::string>{"Año"});
+}
+
+class MainMenuWithOtherAgesTest : public menus_test::MenuTest {
+protected:
+    MainMenuWithOtherAgesTest() : MenuTest({"MainMenuController._minAge=5", "MainMenuController._maxAge=7"}) {}
+    void SetUp() override { OpenMainMenuSignedIn(); }
+};
+
+TEST_F(MainMenuWithOtherAgesTest, TheYearDropdownOffersTheAgesTheSceneSets) {
+    auto* years = ComponentAt<engine::Dropdown>(k_Year);
+    ASSERT_NE(years, nullptr);
+    const int year = CurrentLocalYear();
+    EXPECT_EQ(years->Options(), (std::vector<std::string>{"Año", std::to_string(year - 5), std::to_string(year - 6),
+                                                          std::to_string(year - 7)}));
 }
 
 class MenuWithoutManagersTest : public menus_test::MenuTest {};

@@ -117,6 +117,25 @@ TEST_F(SyncPanelTest, ASecondStartDuringASyncIsIgnored) {
     EXPECT_EQ(Read(k_Message), "Fin de la sincronización.\nSe sincronizaron con éxito 2 evaluaciones de un total de 2.");
 }
 
+// The evaluator comes back to the main menu while a sync runs and asks again: the new
+// menu counts what is still waiting and hears every one of those results.
+TEST_F(SyncPanelTest, AMenuEnteredDuringASyncHearsTheRestOfIt) {
+    using evalserver::Endpoint;
+    using evalserver::FaultKind;
+    StoreFinished(3);
+    Server().InjectFault({Endpoint::Sync, {FaultKind::Delay, 200, 0.3}, 0});
+    Press(k_SyncButton);
+    ASSERT_TRUE(StepUntil([&] { return Read(k_Progress) == "1/3"; }));
+    Open("MainMenu");
+    EXPECT_FALSE(Menu()->SyncInProgress());
+    Press(k_SyncButton);
+    EXPECT_EQ(Read(k_Message), StartText(2));
+    EXPECT_EQ(ProgressUntilTheSyncEnds(), (std::vector<std::string>{"0/2", "1/2", ""}));
+    EXPECT_EQ(Read(k_Message), "Fin de la sincronización.\nSe sincronizaron con éxito 2 evaluaciones de un total de 2.");
+    EXPECT_TRUE(SyncButtonInteractable());
+    EXPECT_EQ(SyncRequests(), 3u);
+}
+
 TEST_F(SyncPanelTest, ClosingThePanelLeavesTheSyncRunningAndTheReportReopensIt) {
     StoreFinished(1);
     Press(k_SyncButton);

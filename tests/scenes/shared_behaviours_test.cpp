@@ -261,6 +261,16 @@ TEST_F(SharedBehavioursTest, WithoutACameraTheFramingIsReportedAndNothingMoves) 
     EXPECT_TRUE(Logged().Contains(engine::LogLevel::Warning, "found no main camera"));
 }
 
+TEST_F(SharedBehavioursTest, AFramingObjectThatComesBeforeTheCameraInTheSceneStillFramesIt) {
+    GetPlatform().SetScreenSize({1920, 1080});
+    GetEngine().BeginDeferAwake();  // one scene being built, the framing object first
+    CreateObject("Framing").AddComponent<semilla::ResponsiveCamera>();
+    auto& camera = CreateObject("Camera").AddComponent<engine::Camera>();
+    GetEngine().EndDeferAwake();
+    EXPECT_FALSE(Logged().Contains("found no main camera"));
+    EXPECT_FLOAT_EQ(camera.OrthographicSize(), 2.5f) << "the empty list frames 5 by 5 around the origin";
+}
+
 // ---- SkipSectionButton
 
 class SkipSectionButtonTest : public SharedBehavioursTest {
@@ -342,6 +352,38 @@ TEST_F(SkipSectionButtonTest, APressWithoutAFingerOnTheScreenNeverCompletes) {
 TEST_F(SkipSectionButtonTest, ATouchElsewhereDoesNotPressTheButton) {
     Hold({100, 100}, 4);
     EXPECT_EQ(Calls(), 0);
+}
+
+// The finger lifted while the control is hidden never reaches it; the hold must end with the hiding.
+TEST_F(SkipSectionButtonTest, HidingOrDisablingTheControlMidHoldEndsTheHold) {
+    struct Case {
+        const char* label;
+        void (*hide)(semilla::SkipSectionButton& button, bool hidden);
+    };
+    const Case cases[] = {
+        {"object deactivated",
+         [](semilla::SkipSectionButton& b, bool hidden) { b.GetGameObject().SetActive(!hidden); }},
+        {"behaviour disabled", [](semilla::SkipSectionButton& b, bool hidden) { b.SetEnabled(!hidden); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        _counter->calls = 0;
+        TouchDown(k_Centre);
+        StepSeconds(2);
+        ASSERT_GT(Fill(), 0.5f);
+        c.hide(*_button, true);
+        EXPECT_FLOAT_EQ(Fill(), 0.0f);
+        TouchUp(k_Centre);
+        StepFrames(1);
+        c.hide(*_button, false);
+        StepFrames(1);
+
+        Hold({100, 100}, 4);
+        EXPECT_EQ(Calls(), 0) << "a finger elsewhere does not finish the old hold";
+        EXPECT_FLOAT_EQ(Fill(), 0.0f);
+        Hold(k_Centre, 3.1);
+        EXPECT_EQ(Calls(), 1) << "a new press on the control still works";
+    }
 }
 
 // ---- ContinueButtonActivator

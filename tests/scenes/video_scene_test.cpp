@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/camera.hpp"
+#include "engine/scene_data/content_check.hpp"
 #include "engine/ui/ui_driver.hpp"
 #include "engine/video/video_clip.hpp"
 #include "engine/video/video_player.hpp"
@@ -14,6 +16,7 @@
 #include "flow/section_order.hpp"
 #include "model/global_data.hpp"
 #include "scenes/video_player_controller.hpp"
+#include "support/content_folder.hpp"
 #include "support/content_scene_fixture.hpp"
 
 namespace {
@@ -168,6 +171,28 @@ TEST_F(VideoSceneTest, NoCurrentSectionPlaysNothingAndNeverHandsBack) {
     EXPECT_EQ(Loads(), std::vector<std::string>{"VideoScene"});
 }
 
+// Without a clip there is no end to wait for: the child would be left in front of an empty scene.
+TEST(VideoSceneContentTest, TheContentCheckRefusesAVideoEntryWithoutItsVideo) {
+    scene_data_test::ContentFolder content;
+    std::filesystem::create_directories(content.Dir() + "/video");
+    std::filesystem::copy_file(SEMILLA_CONTENT_DIR "/video/sample.ogv", content.Dir() + "/video/sample.ogv");
+    content.WriteScene("Videos", R"({"objects": [{"name": "Screen", "children": [{"name": "Video", "components": [
+        {"type": "VideoPlayer"},
+        {"type": "VideoPlayerController", "_videoAssets": [
+            {"VideoClip": "video/sample.ogv", "BackgroundColor": "#000000"},
+            {"BackgroundColor": "#01579B", "AudioClip": "audio/tap.ogg"},
+            {"VideoClip": null}]}]}]}]})");
+
+    const engine::ContentIssues issues = engine::ContentCheck(content.Dir()).Run();
+
+    std::vector<std::string> lines;
+    for (const auto& issue : issues) lines.push_back(issue.ToString());
+    const std::string at = std::filesystem::path(content.Dir()).filename().string() +
+                           "/scenes/Videos.json: objects/Screen/Video/components/VideoPlayerController: ";
+    EXPECT_EQ(lines, (std::vector<std::string>{at + "_videoAssets[1] has no VideoClip; its video could never end",
+                                               at + "_videoAssets[2] has no VideoClip; its video could never end"}));
+}
+
 TEST_F(VideoSceneTest, WithoutAGameManagerTheVideoEndsWithoutHandBack) {
     OpenFor(Sections::Verbal_UnderSea, EvaluationType::Verbal);
     StepFrames(1);
@@ -190,9 +215,9 @@ protected:
     }
     semilla::GameManager& Manager() { return *semilla::GameManager::Instance(); }
 
-    // Starts an evaluation of the type and walks the flow until the video of `section`
-    // plays, as the sections before it would by ending.
-    void StartAndWalkTo(EvaluationType type, Sections section) {
+    // Starts an evaluation of the type and walks the flow until the video scene of `section`
+    // is loaded (not yet started), as the sections before it would by ending.
+    void WalkTo(EvaluationType type, Sections section) {
         Manager().CreateNewEvaluation("K1", "2019-5-1", "Luz", "Escuela", "F", "K");
         Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(type);
         for (int guard = 0; GlobalData::CurrentSection != section && guard < 20; ++guard) {
@@ -202,8 +227,13 @@ protected:
                 Manager().CurrentSectionHasEnded();
         }
         ASSERT_EQ(GlobalData::CurrentSection, section);
-        StepFrames(2);  // loaded, then started
+        StepFrames(1);
         ASSERT_EQ(Loads().back(), "VideoScene");
+    }
+    // The same, until the video of `section` plays.
+    void StartAndWalkTo(EvaluationType type, Sections section) {
+        WalkTo(type, section);
+        StepFrames(1);
         ASSERT_TRUE(Player().IsPlaying());
     }
 };
@@ -233,6 +263,34 @@ TEST_F(VideoHandBackTest, TheEndOfTheVideoHandsBackAndTheFlowOpensWhatFollows) {
             EXPECT_EQ(Manager().CurrentSectionIndex(), c.indexAfter);
         }
         EXPECT_FALSE(Music().IsPlaying());
+    }
+}
+
+TEST_F(VideoHandBackTest, WithoutAClipToPlayTheSceneReportsItAndHandsBackAtOnce) {
+    struct Case {
+        const char* label;
+        EvaluationType type;
+        Sections section;
+        const char* videoAssets;
+        const char* nextScene;
+    };
+    const Case cases[] = {
+        {"entry without its video", EvaluationType::Complete, Sections::StartVideo,
+         R"([{"BackgroundColor": "#112233", "AudioClip": "audio/music/market.ogg"}])", "WriteName"},
+        {"no entry for the section and no clip in the player", EvaluationType::Verbal, Sections::Verbal_UnderSea,
+         R"([{"VideoClip": "video/intro_market.ogv"}])", "Worlds"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        Logged().Clear();
+        WalkTo(c.type, c.section);
+        SetField(Controller(), "_videoAssets", c.videoAssets);
+        StepFrames(1);
+        EXPECT_TRUE(Logged().Contains(LogLevel::Error, "has no video clip to play for " + engine::EnumName(c.section)));
+        EXPECT_EQ(Loads().back(), c.nextScene);
+        EXPECT_FALSE(Player().IsPlaying());
+        EXPECT_FALSE(Music().IsPlaying());
+        EXPECT_FALSE(Narrator().IsPlaying()) << "nothing is narrated over a video that is not there";
     }
 }
 

@@ -117,7 +117,9 @@ TEST_F(DBHandlerTest, TokenIsNeverOnDiskInClearAndItsKeyIsPrivateAndApart) {
 }
 
 TEST_F(DBHandlerTest, EvaluationRowsGetConsecutiveIdsAndTheFullAssessment) {
+    EXPECT_TRUE(Db().CanStoreEvaluations());  // its trial row leaves neither a row nor an id behind
     EXPECT_EQ(Db().SaveEvaluation(NewEvaluation("A", 7)), 1);
+    EXPECT_TRUE(Db().CanStoreEvaluations());
     EXPECT_EQ(Db().SaveEvaluation(NewEvaluation("B", 7)), 2);
     auto rows = AllRows();
     ASSERT_EQ(rows.size(), 2u);
@@ -139,28 +141,29 @@ TEST_F(DBHandlerTest, UpdatesThatChangeNoRowAreLoggedAndChangeNothing) {
     Store("A", 7, -1);
     auto before = AllRows();
     struct Case {
-        std::function<void()> update;
+        std::function<bool()> update;
         const char* message;
     };
     const std::vector<Case> cases = {
-        {[this] { Db().UpdateEvaluationSectionIndex(3, 0); },
+        {[this] { return Db().UpdateEvaluationSectionIndex(3, 0); },
          "There was an error trying to Update the Evaluations Section Index. The evaluation RowID that was try was: 0."},
-        {[this] { Db().UpdateEvaluationAssessment(NewEvaluation("Z", 7), 99); },
+        {[this] { return Db().UpdateEvaluationAssessment(NewEvaluation("Z", 7), 99); },
          "There was an error trying to Update the EvaluationsData from: Niño Z. The evaluation RowID that was try "
          "was: 99."},
-        {[this] { Db().UpdateEvaluationStatus(42, 0); },
+        {[this] { return Db().UpdateEvaluationStatus(42, 0); },
          "There was an error trying to Update the EvaluationsData. The evaluation id that was try was: 42."},
     };
     for (const auto& c : cases) {
         Logged().Clear();
-        c.update();
+        EXPECT_FALSE(c.update()) << c.message;
         EXPECT_TRUE(Logged().Contains(LogLevel::Error, c.message)) << c.message;
     }
     EXPECT_EQ(AllRows(), before);
 
     Logged().Clear();
-    Db().UpdateEvaluationSectionIndex(5, 1);
-    Db().UpdateEvaluationStatus(1, 0);
+    EXPECT_TRUE(Db().UpdateEvaluationSectionIndex(5, 1));
+    EXPECT_TRUE(Db().UpdateEvaluationStatus(1, 0));
+    EXPECT_TRUE(Db().UpdateEvaluationAssessment(NewEvaluation("A", 7), 1));
     EXPECT_EQ(Logged().Count(LogLevel::Error), 0);
     EXPECT_EQ(AllRows()[0].evaluationSectionIndex, 5);
     EXPECT_EQ(AllRows()[0].status, 0);
@@ -234,11 +237,61 @@ TEST_F(DBHandlerTest, LockedDatabaseIsAnErrorNotACrash) {
     ASSERT_TRUE(other);
     ASSERT_TRUE(other->Execute("BEGIN EXCLUSIVE"));
     Logged().Clear();
-    Db().UpdateEvaluationStatus(static_cast<int>(id), 0);
+    EXPECT_FALSE(Db().UpdateEvaluationStatus(static_cast<int>(id), 0));
     EXPECT_TRUE(Logged().Contains(LogLevel::Error, "locked"));
+    EXPECT_FALSE(Db().CanStoreEvaluations());
     other->Execute("ROLLBACK");
-    Db().UpdateEvaluationStatus(static_cast<int>(id), 0);  // a later write succeeds
+    EXPECT_TRUE(Db().UpdateEvaluationStatus(static_cast<int>(id), 0));  // a later write succeeds
     EXPECT_EQ(AllRows()[0].status, 0);
+    EXPECT_TRUE(Db().CanStoreEvaluations());
+}
+
+TEST_F(DBHandlerTest, ATableMissingAColumnStoresNoEvaluation) {
+    Sql().Execute("ALTER TABLE EvaluationsData DROP COLUMN additionalInfo");
+    Logged().Clear();
+    EXPECT_FALSE(Db().CanStoreEvaluations());
+    EXPECT_EQ(Db().SaveEvaluation(NewEvaluation("A", 7)), 0);
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "table EvaluationsData has no column named additionalInfo"));
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "The evaluation of Niño A could not be stored"));
+}
+
+// A process that file modes bind (not one with an administrator's rights) cannot write a
+// file or folder whose write permissions are taken away.
+class ReadOnlyDatabaseTest : public DBHandlerTest {
+protected:
+    void TearDown() override {
+        for (const std::string& path : {DataDir().Path().string(), DatabaseFile()}) SetWritable(path, true);
+    }
+    static void SetWritable(const std::string& path, bool writable) {
+        using std::filesystem::perms;
+        std::filesystem::permissions(path, perms::owner_write | perms::group_write | perms::others_write,
+                                     writable ? std::filesystem::perm_options::add
+                                              : std::filesystem::perm_options::remove);
+    }
+};
+
+TEST_F(ReadOnlyDatabaseTest, AReadOnlyFileOrFolderTakesNoWrites) {
+    Store("A", 7, -1);
+    struct Case {
+        const char* label;
+        std::string readOnly;
+    };
+    // The folder first: a read-only file leaves -wal and -shm files behind, through which a
+    // read-only folder could still be written.
+    const std::vector<Case> cases = {{"folder", DataDir().Path().string()}, {"file", DatabaseFile()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Connection().Close();
+        SetWritable(c.readOnly, false);
+        if (access(c.readOnly.c_str(), W_OK) == 0) GTEST_SKIP() << "file modes do not bind this process";
+        Logged().Clear();
+        EXPECT_FALSE(Db().CanStoreEvaluations());
+        EXPECT_EQ(Db().SaveEvaluation(NewEvaluation("B", 7)), 0);
+        EXPECT_TRUE(Logged().Contains(LogLevel::Error, "The local database cannot store evaluations now"));
+        Connection().Close();
+        SetWritable(c.readOnly, true);
+    }
+    EXPECT_EQ(AllRows().size(), 1u);
 }
 
 class DamagedFileTest : public DBHandlerTest {
@@ -255,7 +308,10 @@ TEST_F(DamagedFileTest, DamagedFileIsAnErrorAndStartUpGoesToLogin) {
     EXPECT_FALSE(Db().CheckIfSessionIsSaved());
     EXPECT_EQ(Db().SaveEvaluation(NewEvaluation("A", 7)), 0);
     EXPECT_TRUE(Db().GetEvaluationsFromUserID(7).empty());
-    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "semilla.db"));
+    EXPECT_FALSE(Db().CanStoreEvaluations());
+    // The reason SQLite gives is on the line that says the database cannot be used.
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "semilla.db cannot be used: file is not a database"));
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "The local database cannot store evaluations now"));
     StepFrames(1);
     EXPECT_EQ(Loads(), std::vector<std::string>{"Login"});
 }

@@ -6,7 +6,7 @@
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/io/key_store.hpp"
-#include "engine/scene_data/json_value.hpp"
+#include "engine/io/json_value.hpp"
 #include "model/global_data.hpp"
 
 namespace scenes_test {

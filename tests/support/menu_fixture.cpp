@@ -33,7 +33,7 @@ void AddOverride(engine::FieldOverrides& overrides, const std::string& assignmen
 
 }  // namespace
 
-MenuTest::MenuTest() {
+MenuTest::MenuTest(const std::vector<std::string>& fieldOverrides) {
     ResetGlobals();
     std::string error;
     auto accounts = evalserver::LoadAccounts(EVALSERVER_EXAMPLE_ACCOUNTS, error);
@@ -49,6 +49,7 @@ MenuTest::MenuTest() {
     AddOverride(overrides, "WebRequestManager._researcherAUTH_url=" + _server->ResearcherUrl());
     AddOverride(overrides, "WebRequestManager._morvelUrl=" + _server->MorvelUrl());
     AddOverride(overrides, "WebRequestManager._palundraUrl=" + _server->PalundraUrl());
+    for (const std::string& assignment : fieldOverrides) AddOverride(overrides, assignment);
     _loader = std::make_unique<engine::SceneLoader>(SEMILLA_CONTENT_DIR, std::move(overrides));
     GetEngine().Scenes().SetSource(_loader->Source());
 }
@@ -146,9 +147,16 @@ std::int64_t MenuTest::StoreEvaluation(const std::string& code, std::int32_t sta
     return id;
 }
 
-semilla::EvaluationsData MenuTest::Row(std::int64_t id) {
+engine::SqlConnection* MenuTest::Connection() {
     engine::GameObject* root = GetEngine().Scenes().PersistentScene().Find(k_Root);
-    engine::SqlDatabase* db = root ? root->GetComponent<engine::SqlConnection>()->Database() : nullptr;
+    engine::SqlConnection* connection = root ? root->GetComponent<engine::SqlConnection>() : nullptr;
+    if (!connection) ADD_FAILURE() << "the persistent root is not running";
+    return connection;
+}
+
+semilla::EvaluationsData MenuTest::Row(std::int64_t id) {
+    engine::SqlConnection* connection = Connection();
+    engine::SqlDatabase* db = connection ? connection->Database() : nullptr;
     if (!db) {
         ADD_FAILURE() << "no database";
         return {};

@@ -11,12 +11,17 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/scene_data/scene_loader.hpp"
 #include "eval_server.hpp"
 #include "model/evaluation.hpp"
 #include "support/headless_fixture.hpp"
 #include "support/temp_dir.hpp"
+
+namespace engine {
+class SqlConnection;
+}  // namespace engine
 
 namespace semilla {
 class DBHandler;
@@ -32,7 +37,8 @@ inline constexpr int k_ResearcherId = 101;
 
 class MenuTest : public testing_support::HeadlessTest {
 protected:
-    MenuTest();
+    // `fieldOverrides` ("Component.field=value") replace what the scenes set, as at launch.
+    explicit MenuTest(const std::vector<std::string>& fieldOverrides = {});
     ~MenuTest() override;
 
     // Opens the first scene, which starts the persistent managers, and steps until the
@@ -66,6 +72,8 @@ protected:
 
     // The database component of the persistent root (a test failure and null before Boot).
     semilla::DBHandler* Db();
+    // The database connection of the persistent root (a test failure and null before Boot).
+    engine::SqlConnection* Connection();
     // Stores an evaluation row of the signed-in researcher; returns its id.
     std::int64_t StoreEvaluation(const std::string& code, std::int32_t status,
                                  semilla::EvaluationType type = semilla::EvaluationType::Complete, int sectionIndex = 0,

@@ -20,7 +20,7 @@ ALLOWED = {
     "engine/video": {"engine/core", "engine/audio"},
     "engine/physics": {"engine/core", "engine/render"},
     "engine/ui": {"engine/core", "engine/render"},
-    "engine/scene_data": {"engine/core", "engine/audio", "engine/video", "engine/render"},
+    "engine/scene_data": {"engine/core", "engine/io", "engine/audio", "engine/video", "engine/render"},
     "engine/headless": {"engine/core", "engine/audio", "engine/render"},
     "engine/sdl": {"engine/core", "engine/io", "engine/audio", "engine/video", "engine/render", "engine/ui"},
 }

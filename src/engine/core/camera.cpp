@@ -1,14 +1,17 @@
 #include "engine/core/camera.hpp"
 
-#include "engine/core/enabled_list.hpp"
+#include <vector>
+
+#include "engine/core/engine.hpp"
 #include "engine/core/platform.hpp"
 #include "engine/core/registry.hpp"
 
 namespace engine {
 namespace {
 
-EnabledList<Camera>& EnabledCameras() {
-    static EnabledList<Camera> cameras;
+// Every camera that exists, in creation order.
+std::vector<Camera*>& AllCameras() {
+    static std::vector<Camera*> cameras;
     return cameras;
 }
 
@@ -25,16 +28,24 @@ void Camera::Describe(TypeBuilder<Camera>& type) {
     type.Field("_orthographicSize", &Camera::_orthographicSize).Field("_backgroundColor", &Camera::_backgroundColor);
 }
 
-Camera::Camera() : _creationIndex(NextCreationIndex()) {}
+Camera::Camera() { AllCameras().push_back(this); }
 
-Camera::~Camera() { EnabledCameras().Remove(this); }
+Camera::~Camera() { std::erase(AllCameras(), this); }
 
-void Camera::OnEnable() { EnabledCameras().Add(this); }
-void Camera::OnDisable() { EnabledCameras().Remove(this); }
-
+// Not the cameras that have been enabled: while a scene is built, its objects awake in file
+// order, and a camera's own OnEnable may come after the Awake of an object that needs it.
 Camera* Camera::Main() {
-    const auto& cameras = EnabledCameras().Items();
-    return cameras.empty() ? nullptr : cameras.front();
+    if (!Engine::Exists()) return nullptr;
+    for (Camera* camera : AllCameras())
+        if (camera->IsActiveAndEnabled() && camera->InRunningScene()) return camera;
+    return nullptr;
+}
+
+// A scene being built or checked, or a template's prototype, has no main camera to offer.
+bool Camera::InRunningScene() const {
+    const Scene* scene = GetGameObject().GetScene();
+    SceneManager& scenes = Engine::Instance().Scenes();
+    return scene && (scene == &scenes.ActiveScene() || scene == &scenes.PersistentScene());
 }
 
 float Camera::Aspect() const {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <cstdint>
-
 #include "engine/core/math.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry_fwd.hpp"
@@ -19,7 +17,10 @@ public:
 
     static void Describe(TypeBuilder<Camera>& type);
 
-    // The first-created camera that is active and enabled; nullptr when there is none.
+    // The first-created camera of the running scenes (the active one and the one that
+    // survives loads) that is active and enabled; nullptr when there is none. A camera
+    // counts from the moment its scene runs, before it has awoken itself, so every Awake
+    // and Start of a scene finds it whatever the order of the scene's objects.
     static Camera* Main();
 
     float OrthographicSize() const { return _orthographicSize; }
@@ -40,15 +41,11 @@ public:
     Vec2 ViewportToWorld(Vec2 viewport) const;
     Vec2 WorldToViewport(Vec2 world) const;
 
-    std::uint64_t CreationIndex() const { return _creationIndex; }
-
-    void OnEnable() override;
-    void OnDisable() override;
-
 private:
+    bool InRunningScene() const;
+
     float _orthographicSize = 5.0f;
     Color _backgroundColor = Color::Black();
-    std::uint64_t _creationIndex;
 };
 
 }  // namespace engine

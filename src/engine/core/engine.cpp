@@ -58,16 +58,21 @@ void Engine::RunSystems(FrameStage stage) {
 template <class F>
 void Engine::ForEachLiveBehaviour(F&& f) {
     // Destroys are deferred, so the snapshot's pointers stay valid for the whole walk;
-    // behaviours created during the walk wait for the next one.
-    auto snapshot = _behaviours;
+    // behaviours created during the walk wait for the next one. The snapshot reuses the
+    // last walk's storage (a walk inside a walk finds none and makes its own), so a frame
+    // allocates nothing here.
+    std::vector<Behaviour*> snapshot = std::move(_walkSnapshot);
+    snapshot.assign(_behaviours.begin(), _behaviours.end());
     for (Behaviour* b : snapshot) {
         if (!b->_isEnabledNow || b->IsDestroyRequested()) continue;
         f(*b);
     }
+    _walkSnapshot = std::move(snapshot);
 }
 
 void Engine::Step(double unscaledDelta) {
     ++_frame;
+    _beforeRender = true;
     _unscaledDelta = unscaledDelta;
     _delta = unscaledDelta * _timeScale;
     _realtime += unscaledDelta;
@@ -86,6 +91,7 @@ void Engine::Step(double unscaledDelta) {
         if (b._started) b.LateUpdate();
     });
     RunSystems(FrameStage::Triggers);
+    _beforeRender = false;
     RunSystems(FrameStage::Render);
     _inEndOfFrame = true;
     StepRoutines(RoutinePhase::EndOfFrame);

@@ -69,6 +69,8 @@ public:
     void SetTimeScale(float scale) { _timeScale = scale < 0 ? 0 : scale; }
     std::uint64_t FrameCount() const { return _frame; }
     bool InEndOfFrame() const { return _inEndOfFrame; }
+    // From the start of a step until its render stage: what the frame shows may still change.
+    bool BeforeRender() const { return _beforeRender; }
 
     // Lifecycle plumbing used by GameObject and Behaviour.
     void ComponentAdded(Component& component);
@@ -104,6 +106,7 @@ private:
     std::map<int, Ref<GameObject>> _pointerTargets;
 
     std::vector<Behaviour*> _behaviours;  // awoken, not destroyed; creation order
+    std::vector<Behaviour*> _walkSnapshot;  // storage kept between walks over _behaviours
     std::vector<Ref<Behaviour>> _pendingStarts;
     std::vector<Ref<Object>> _pendingDestroys;
     int _deferAwakeDepth = 0;
@@ -116,6 +119,7 @@ private:
     float _timeScale = 1.0f;
     std::uint64_t _frame = 0;
     bool _inEndOfFrame = false;
+    bool _beforeRender = false;
     bool _quitRequested = false;
 };
 

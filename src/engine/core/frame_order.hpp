@@ -11,8 +11,9 @@
 //  5. Routines        routines whose time, frame or condition wait is over
 //  6. LateUpdate      LateUpdate() of every active and enabled behaviour
 //  7. Triggers        trigger enter/leave from overlapping collider bounds
-//  8. Render          the backend draws the scene and UI
-//  9. EndOfFrame      routines waiting for the end of the frame (screen capture happens here)
+//  8. Render          the backend draws the scene and UI, then writes the screen captures
+//                     asked for during the frame
+//  9. EndOfFrame      routines waiting for the end of the frame (a capture asked for is written)
 // 10. Destroys        deferred destroys take effect (OnDisable, OnDestroy, then freed)
 // 11. SceneLoad       a requested scene load replaces the active scene
 

@@ -164,6 +164,9 @@ struct FieldCodec<std::shared_ptr<A>> {
 
 using FieldDecoder = std::function<bool(Component&, const Value&, FieldContext&, std::string& error)>;
 using OperationInvoker = std::function<bool(Component&, const Value& argument, std::string& error)>;
+// Adds a message for each problem of a built component's content that no single field's
+// decoding can tell (a list entry lacking what it needs); the content check places them.
+using ContentChecker = std::function<void(const Component&, std::vector<std::string>& problems)>;
 
 struct FieldInfo {
     std::string name;
@@ -181,6 +184,7 @@ struct ComponentType {
     std::function<std::unique_ptr<Component>()> create;
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
+    ContentChecker checkContent;  // empty for a type without a check of its own
 
     const FieldInfo* FindField(std::string_view field) const;
     const OperationInfo* FindOperation(std::string_view operation) const;
@@ -239,6 +243,17 @@ public:
         return *this;
     }
 
+    // The type's own content check, run by the content check once a scene is built and
+    // its references are resolved.
+    template <class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& CheckContent(void (C::*fn)(std::vector<std::string>& problems) const) {
+        _type.checkContent = [fn](const Component& c, std::vector<std::string>& problems) {
+            (static_cast<const T&>(c).*fn)(problems);
+        };
+        return *this;
+    }
+
 private:
     template <class Arg>
     static bool DecodeArgument(const Value& v, Arg& out, std::string& error);
@@ -266,7 +281,8 @@ bool TypeBuilder<T>::DecodeArgument(const Value& v, Arg& out, std::string& error
 }
 
 // Makes a component type known to scene data under `name`; the type may define
-// `static void Describe(engine::TypeBuilder<T>&)` to declare its fields and operations.
+// `static void Describe(engine::TypeBuilder<T>&)` to declare its fields, its operations
+// and its own content check.
 // Registering the same type again does nothing.
 template <class T>
 void RegisterComponentType(const char* name) {

@@ -45,6 +45,23 @@ void FakeMicrophone::CatchUp(Capture& capture) const {
     if (!capture.loop && capture.captured >= length) capture.recording = false;
 }
 
+FakeMicrophone::Signal FakeMicrophone::Recording(std::shared_ptr<const AudioClip> clip) {
+    if (!clip || clip->Frames() == 0) return [](double) { return 0.0f; };
+    std::vector<float> interleaved(clip->Frames() * static_cast<std::size_t>(clip->Channels()));
+    clip->GetData(interleaved.data(), interleaved.size(), 0);
+    auto heard = std::make_shared<std::vector<float>>(clip->Frames());
+    for (std::size_t f = 0; f < heard->size(); ++f) (*heard)[f] = interleaved[f * clip->Channels()];
+    const double rate = clip->Frequency();
+    return [heard, rate](double seconds) {
+        const double frames = static_cast<double>(heard->size());
+        const double at = std::fmod(seconds * rate, frames);
+        const auto index = static_cast<std::size_t>(at);
+        const auto weight = static_cast<float>(at - static_cast<double>(index));
+        const float next = (*heard)[(index + 1) % heard->size()];
+        return (*heard)[index] * (1.0f - weight) + next * weight;
+    };
+}
+
 int FakeMicrophone::Position(const std::string& device) {
     auto it = _captures.find(device);
     if (it == _captures.end()) return 0;

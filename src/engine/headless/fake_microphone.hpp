@@ -24,6 +24,10 @@ public:
     void SetDevices(std::vector<std::string> devices) { _devices = std::move(devices); }
     void SetSignal(Signal signal) { _signal = std::move(signal); }
     static Signal Sine(double frequency, float amplitude);
+    // A recording heard over and over from its start: the clip's first channel, read at
+    // any capture rate by straight-line interpolation between its samples. Silence for a
+    // missing or empty clip.
+    static Signal Recording(std::shared_ptr<const AudioClip> clip);
 
     std::vector<std::string> Devices() override { return _devices; }
     bool Start(const std::string& device, std::shared_ptr<AudioClip> clip, bool loop) override;

@@ -20,6 +20,15 @@ public:
     bool InternetReachable() const override { return _reachable; }
     std::string DeviceUniqueIdentifier() const override { return _deviceId; }
     bool CaptureScreen(const std::string& path) override;
+    // Text input is only recorded, so a test can see whether a keyboard would show.
+    void StartTextInput(const Rect& field) override {
+        _textInputField = field;
+        _textInputActive = true;
+    }
+    void StopTextInput() override { _textInputActive = false; }
+    bool TextInputActive() const { return _textInputActive; }
+    // The field of the last start.
+    Rect TextInputField() const { return _textInputField; }
 
     void SetScreenSize(Vec2 size) { _screenSize = size; }
     void SetSafeArea(Rect area) { _safeArea = area; _safeAreaSet = true; }
@@ -39,6 +48,8 @@ private:
     bool _keepAwake = false;
     bool _reachable = true;
     std::string _deviceId = "headless-device";
+    bool _textInputActive = false;
+    Rect _textInputField{};
     CaptureFunction _capture;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/headless/headless_platform.hpp"
 #include "engine/render/scene_renderer.hpp"
@@ -17,6 +18,10 @@ SoftwareRenderer::SoftwareRenderer(HeadlessPlatform& platform) : _platform(platf
 
 SoftwareRenderer::~SoftwareRenderer() {
     _platform.SetCaptureFunction(nullptr);
+    if (_renderToken) {
+        if (Engine::Exists() && &Engine::Instance() == _waitingEngine) _waitingEngine->RemoveSystem(_renderToken);
+        _pending.Fail("the renderer was closed before the frame was drawn");
+    }
     Release();
 }
 
@@ -57,11 +62,29 @@ bool SoftwareRenderer::RenderFrame() {
 }
 
 bool SoftwareRenderer::Capture(const std::string& path) {
+    if (PendingCaptures::MustWait()) {
+        _pending.Add(path);
+        if (!_renderToken) {
+            _waitingEngine = &Engine::Instance();
+            _renderToken = _waitingEngine->AddSystem(FrameStage::Render, [this] { DrawForCaptures(); });
+        }
+        return true;
+    }
     if (!RenderFrame()) {
         Log::Error("Screen capture to " + path + " failed: nothing could be drawn");
         return false;
     }
     return _target->WriteJpeg(path);
+}
+
+void SoftwareRenderer::DrawForCaptures() {
+    _waitingEngine->RemoveSystem(_renderToken);
+    _renderToken = 0;
+    _waitingEngine = nullptr;
+    if (RenderFrame())
+        _pending.WriteFrom(*_target);
+    else
+        _pending.Fail("nothing could be drawn");
 }
 
 }  // namespace engine

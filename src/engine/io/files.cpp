@@ -1,5 +1,9 @@
 #include "engine/io/files.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,12 +69,44 @@ Files::DeleteResult Files::Delete(const std::string& path, std::string& error) {
     return DeleteResult::IoError;
 }
 
-bool Files::CreateDirectories(const std::string& path, std::string& error) {
+namespace {
+
+constexpr fs::perms k_OthersRights = fs::perms::group_all | fs::perms::others_all;
+
+// Takes the rights of group and others away from a file or folder: whether it had any, or
+// nothing (with the reason in `error`) when they cannot be read or taken.
+std::optional<bool> TakeOthersRights(const std::string& path, std::string& error) {
     std::error_code ec;
-    fs::create_directories(path, ec);
-    if (fs::is_directory(path, ec)) return true;
-    error = ec ? ec.message() : "not a folder: " + path;
-    return false;
+    const bool had = (fs::status(path, ec).permissions() & k_OthersRights) != fs::perms::none;
+    if (!ec && had) fs::permissions(path, k_OthersRights, fs::perm_options::remove, ec);
+    if (!ec) return had;
+    error = "cannot make " + path + " private: " + ec.message();
+    return std::nullopt;
+}
+
+}  // namespace
+
+Files::FolderResult Files::CreatePrivateFolder(const std::string& path, std::string& error) {
+    std::string folder = path;
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    std::error_code ec;
+    if (fs::path(folder).has_parent_path()) fs::create_directories(fs::path(folder).parent_path(), ec);
+    // Made with its final mode, so that no other user can open it before it is private.
+    if (::mkdir(folder.c_str(), S_IRWXU) != 0 && errno != EEXIST) {
+        error = "cannot create the folder " + folder + ": " + std::strerror(errno);
+        return FolderResult::Failed;
+    }
+    if (!fs::is_directory(folder, ec)) {
+        error = "not a folder: " + folder;
+        return FolderResult::Failed;
+    }
+    const std::optional<bool> wasOpen = TakeOthersRights(folder, error);
+    if (!wasOpen) return FolderResult::Failed;
+    return *wasOpen ? FolderResult::Tightened : FolderResult::Ready;
+}
+
+bool Files::MakePrivate(const std::string& path, std::string& error) {
+    return TakeOthersRights(path, error).has_value();
 }
 
 std::string Files::Combine(std::string_view folder, std::string_view name) {

@@ -160,6 +160,11 @@ void HttpRequest::Abort() {
     Finish(RequestResult::ConnectionError, "Request aborted");
 }
 
+void HttpRequest::RejectResponse(std::string error) {
+    if (!*_done || _result != RequestResult::Success) return;
+    Finish(RequestResult::DataProcessingError, std::move(error));
+}
+
 void HttpRequest::Finish(RequestResult result, std::string error) {
     _result = result;
     _error = std::move(error);
@@ -266,6 +271,8 @@ void HttpClient::Start(HttpRequest& request) {
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    // Headers (a bearer token) must never travel to another host: no redirect is followed.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_UPLOAD_BUFFERSIZE, k_UploadBufferSize);
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, k_ReceiveBufferSize);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, WriteResponse);
@@ -351,7 +358,8 @@ void HttpClient::Complete(HttpRequest& request, int curlCode) {
         request.Finish(IsDataProcessingFailure(code) ? RequestResult::DataProcessingError
                                                      : RequestResult::ConnectionError,
                        curlError);
-    } else if (request._responseCode >= 400) {
+    } else if (request._responseCode < 200 || request._responseCode > 299) {
+        // 3xx included: a redirect is not followed (CURLOPT_FOLLOWLOCATION stays off).
         std::string status = request._statusLine.empty() ? "HTTP " + std::to_string(request._responseCode)
                                                          : request._statusLine;
         request.Finish(RequestResult::ProtocolError, status);

@@ -11,7 +11,10 @@
 
 namespace engine {
 
-// How a request ended. InProgress until it has finished (or before it is sent).
+// How a request ended. InProgress until it has finished (or before it is sent). Only a
+// 2xx status is a success; any other status, a redirect (3xx) included, is a protocol
+// error: redirects are never followed, so headers such as a bearer token never travel
+// to another host.
 enum class RequestResult { InProgress, Success, ConnectionError, ProtocolError, DataProcessingError };
 
 const char* RequestResultName(RequestResult result);
@@ -68,6 +71,11 @@ public:
     WaitUntil Send();
     // Ends a transfer under way as a connection error.
     void Abort();
+    // The caller's verdict that a response which arrived means nothing (a token request
+    // answered with an empty body): a request that finished as a success becomes a
+    // data-processing error with `error`, logged as a warning. Any other request is left
+    // as it is.
+    void RejectResponse(std::string error);
 
     bool IsDone() const { return *_done; }
     RequestResult Result() const { return _result; }

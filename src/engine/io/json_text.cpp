@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 namespace engine {
 
@@ -80,6 +81,25 @@ void AppendJsonInteger(std::string& out, long long value) {
     char digits[24];
     auto result = std::to_chars(digits, digits + sizeof digits, value);
     out.append(digits, result.ptr);
+}
+
+void AppendJsonUnsigned(std::string& out, unsigned long long value) {
+    char digits[24];
+    auto result = std::to_chars(digits, digits + sizeof digits, value);
+    out.append(digits, result.ptr);
+}
+
+void AppendJsonNumber(std::string& out, double value) {
+    constexpr double k_ExactWholeNumbers = 9007199254740992.0;  // 2^53
+    if (!std::isfinite(value)) {
+        out += "null";
+    } else if (value == std::floor(value) && std::fabs(value) <= k_ExactWholeNumbers) {
+        AppendJsonInteger(out, static_cast<long long>(value));
+    } else {
+        char digits[32];
+        auto result = std::to_chars(digits, digits + sizeof digits, value);
+        out.append(digits, result.ptr);
+    }
 }
 
 }  // namespace engine

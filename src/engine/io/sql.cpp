@@ -36,11 +36,17 @@ std::unique_ptr<SqlDatabase> SqlDatabase::Open(const std::string& path) {
     }
     sqlite3_extended_result_codes(handle, 1);
     std::unique_ptr<SqlDatabase> database(new SqlDatabase(handle, path));
+    // The file is its owner's only, and so are its -wal and -shm files, which SQLite
+    // creates with the database's mode.
+    if (std::string error; !Files::MakePrivate(path, error))
+        Log::Warning("The database stays readable by others: " + error);
     // WAL with a synced commit: a statement that returned has reached the disk.
     auto mode = database->Query("PRAGMA journal_mode=WAL");
     if (!mode || mode->empty() || mode->front().Values().empty() ||
         mode->front().Values()[0] != SqlValue(std::string("wal"))) {
-        Log::Error("The database " + path + " cannot be used: its journal cannot be switched to WAL");
+        // When the pragma itself fails, SQLite's reason is the cause (a damaged file, an unwritable folder).
+        const std::string cause = mode ? "its journal cannot be switched to WAL" : sqlite3_errmsg(handle);
+        Log::Error("The database " + path + " cannot be used: " + cause);
         return nullptr;
     }
     if (!database->Execute("PRAGMA synchronous=FULL")) return nullptr;

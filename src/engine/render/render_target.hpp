@@ -58,6 +58,9 @@ public:
     virtual Vec2 MeasureText(std::string_view utf8, const TextStyle& style) = 0;
     // Draws an RGBA frame (a video frame) into `rect`.
     virtual void DrawFrame(const std::uint8_t* rgba, int width, int height, const Rect& rect) = 0;
+    // Limits what is drawn to `area` until the clip is cleared.
+    virtual void SetClip(const Rect& area) = 0;
+    virtual void ClearClip() = 0;
 };
 
 }  // namespace engine

@@ -2,22 +2,21 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
-#include <turbojpeg.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <numbers>
 #include <unordered_map>
 
 #include "engine/core/log.hpp"
+#include "engine/render/glyph_line.hpp"
+#include "engine/render/jpeg_capture.hpp"
 
 namespace engine {
 namespace {
 
-constexpr int k_JpegQuality = 90;
 // Beyond this many distinct lines of text kept at once, the whole text cache is dropped
 // (a caller that never ends its frames must not grow it without bound).
 constexpr std::size_t k_MaxCachedTexts = 1024;
@@ -247,9 +246,10 @@ void SdlRenderTarget::DrawText(std::string_view utf8, const TextStyle& style, Ve
             _resources->texts.clear();
         }
         // Drawn white and tinted when copied, so one picture serves every colour.
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(font, std::string(utf8).c_str(), SDL_Color{255, 255, 255, 255});
+        std::string error;
+        SDL_Surface* surface = GlyphLine(font, utf8).Render(error);
         if (!surface) {
-            Log::Warning(std::string("A line of text could not be drawn: ") + TTF_GetError());
+            Log::Warning("A line of text could not be drawn: " + error);
             return;
         }
         TextTexture text{SDL_CreateTextureFromSurface(_renderer, surface), surface->w, surface->h, true};
@@ -266,7 +266,9 @@ void SdlRenderTarget::DrawText(std::string_view utf8, const TextStyle& style, Ve
     SDL_Color c = ToSdl(style.color);
     SDL_SetTextureColorMod(text.texture, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(text.texture, c.a);
-    SDL_FRect to{origin.x, Size().y - origin.y - text.height, static_cast<float>(text.width),
+    // On whole pixels: a renderer that samples a picture placed between pixels takes some
+    // of its columns twice and drops others, which shows as pale nicks in the letters.
+    SDL_FRect to{std::round(origin.x), Size().y - std::round(origin.y) - text.height, static_cast<float>(text.width),
                  static_cast<float>(text.height)};
     SDL_RenderCopyF(_renderer, text.texture, nullptr, &to);
 }
@@ -276,9 +278,8 @@ Vec2 SdlRenderTarget::MeasureText(std::string_view utf8, const TextStyle& style)
     std::string fontKey;
     TTF_Font* font = FontFor(_resources->fonts, style, fontKey);
     if (!font) return {};
-    int width = 0, height = 0;
-    if (TTF_SizeUTF8(font, std::string(utf8).c_str(), &width, &height) != 0) return {};
-    return {static_cast<float>(width), static_cast<float>(height)};
+    GlyphLine line(font, utf8);
+    return {static_cast<float>(line.Width()), static_cast<float>(line.Height())};
 }
 
 void SdlRenderTarget::DrawFrame(const std::uint8_t* rgba, int width, int height, const Rect& rect) {
@@ -299,6 +300,14 @@ void SdlRenderTarget::DrawFrame(const std::uint8_t* rgba, int width, int height,
     SDL_FRect to{rect.x, Size().y - rect.YMax(), rect.width, rect.height};
     SDL_RenderCopyF(_renderer, res.frame, nullptr, &to);
 }
+
+void SdlRenderTarget::SetClip(const Rect& area) {
+    SDL_Rect clip{static_cast<int>(std::lround(area.x)), static_cast<int>(std::lround(Size().y - area.YMax())),
+                  static_cast<int>(std::lround(area.width)), static_cast<int>(std::lround(area.height))};
+    SDL_RenderSetClipRect(_renderer, &clip);
+}
+
+void SdlRenderTarget::ClearClip() { SDL_RenderSetClipRect(_renderer, nullptr); }
 
 void SdlRenderTarget::EndFrame() {
     auto& texts = _resources->texts;
@@ -327,56 +336,10 @@ bool SdlRenderTarget::ReadPixels(std::vector<std::uint8_t>& rgb, int& width, int
 }
 
 bool SdlRenderTarget::WriteJpeg(const std::string& path) {
-    std::vector<std::uint8_t> rgb;
-    int width = 0, height = 0;
-    if (!ReadPixels(rgb, width, height)) {
-        Log::Error("Screen capture to " + path + " failed: the screen could not be read");
-        return false;
-    }
-    tjhandle compressor = tjInitCompress();
-    if (!compressor) {
-        Log::Error("Screen capture to " + path + " failed: " + tjGetErrorStr2(nullptr));
-        return false;
-    }
-    unsigned char* jpeg = nullptr;
-    unsigned long jpegSize = 0;
-    bool encoded = tjCompress2(compressor, rgb.data(), width, width * 3, height, TJPF_RGB, &jpeg, &jpegSize,
-                               TJSAMP_420, k_JpegQuality, 0) == 0;
-    std::string encodeError = encoded ? "" : tjGetErrorStr2(compressor);
-    tjDestroy(compressor);
-    if (!encoded) {
-        tjFree(jpeg);
-        Log::Error("Screen capture to " + path + " failed: " + encodeError);
-        return false;
-    }
-
-    // Written beside the target and renamed over it, so a failed write never leaves a
-    // broken picture in place of a good one.
-    const std::string partial = path + ".part";
-    bool written = false;
-    {
-        std::ofstream file(partial, std::ios::binary | std::ios::trunc);
-        if (file) {
-            file.write(reinterpret_cast<const char*>(jpeg), static_cast<std::streamsize>(jpegSize));
-            file.close();
-            written = !file.fail();
-        }
-    }
-    tjFree(jpeg);
-    std::error_code error;
-    if (!written) {
-        std::filesystem::remove(partial, error);
-        Log::Error("Screen capture to " + path + " failed: the file could not be written");
-        return false;
-    }
-    std::filesystem::rename(partial, path, error);
-    if (error) {
-        std::string reason = error.message();
-        std::filesystem::remove(partial, error);
-        Log::Error("Screen capture to " + path + " failed: " + reason);
-        return false;
-    }
-    return true;
+    std::string error;
+    if (WriteRendererJpeg(_renderer, path, error)) return true;
+    Log::Error("Screen capture to " + path + " failed: " + error);
+    return false;
 }
 
 }  // namespace engine

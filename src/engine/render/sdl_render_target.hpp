@@ -19,8 +19,9 @@ namespace engine {
 // Sprites become textures cached in Sprite::backendTexture (remade when the sprite is
 // drawn by another target). A negative width or height of a sprite's source rectangle
 // mirrors the picture. Text uses DejaVu Sans (the copy in the font folder when present,
-// else the system's) unless the style names a font, with the bold face for bold text; rendered
-// lines of text are kept while they are drawn on consecutive frames.
+// else the system's) unless the style names a font, with the bold face for bold text. A line
+// of text is put together from its glyphs (GlyphLine); rendered lines are kept while they
+// are drawn on consecutive frames.
 class SdlRenderTarget : public RenderTarget {
 public:
     explicit SdlRenderTarget(SDL_Renderer* renderer);
@@ -40,6 +41,8 @@ public:
     void DrawText(std::string_view utf8, const TextStyle& style, Vec2 origin) override;
     Vec2 MeasureText(std::string_view utf8, const TextStyle& style) override;
     void DrawFrame(const std::uint8_t* rgba, int width, int height, const Rect& rect) override;
+    void SetClip(const Rect& area) override;
+    void ClearClip() override;
 
     // Call once a frame is complete: frees the text that frame did not draw.
     void EndFrame();

@@ -8,10 +8,10 @@
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_file.hpp"
+#include "engine/io/json_value.hpp"
 #include "engine/render/png.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/scene_data/asset_cache.hpp"
-#include "engine/scene_data/json_value.hpp"
 #include "engine/video/theora.hpp"
 #include "engine/video/video_clip.hpp"
 

@@ -1,7 +1,7 @@
 #include "engine/scene_data/field_overrides.hpp"
 
 #include "engine/core/registry.hpp"
-#include "engine/scene_data/json_value.hpp"
+#include "engine/io/json_value.hpp"
 
 namespace engine {
 

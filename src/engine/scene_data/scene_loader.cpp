@@ -3,11 +3,14 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <typeindex>
+#include <vector>
 
+#include "engine/core/registry.hpp"
+#include "engine/io/json_value.hpp"
 #include "engine/scene_data/asset_cache.hpp"
 #include "engine/scene_data/asset_loaders.hpp"
 #include "engine/scene_data/field_overrides.hpp"
-#include "engine/scene_data/json_value.hpp"
 #include "engine/scene_data/template_data.hpp"
 
 namespace engine {
@@ -21,6 +24,21 @@ bool IsPlainName(const std::string& name) {
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
+}
+
+// Asks every component of the tree whose type checks its own content, placing each problem
+// at the component as the builder names it ("objects/Video/components/VideoPlayerController").
+void CheckComponentsContent(const GameObject& object, const std::string& location, const std::string& file,
+                            ContentIssues& issues) {
+    const std::string here = location + "/" + object.Name();
+    for (const auto& component : object.Components()) {
+        const ComponentType* type = ComponentRegistry::Get().Find(std::type_index(typeid(*component)));
+        if (!type || !type->checkContent) continue;
+        std::vector<std::string> problems;
+        type->checkContent(*component, problems);
+        for (auto& problem : problems) issues.push_back({file, here + "/components/" + type->name, std::move(problem)});
+    }
+    for (const auto& child : object.Children()) CheckComponentsContent(*child, here, file, issues);
 }
 
 }  // namespace
@@ -108,7 +126,12 @@ SceneSource SceneLoader::Source() {
     return [this](const std::string& name) { return Load(name); };
 }
 
-void SceneLoader::CheckScene(const std::string& name, ContentIssues& issues) { Build(name, issues, true); }
+void SceneLoader::CheckScene(const std::string& name, ContentIssues& issues) {
+    std::unique_ptr<Scene> scene = Build(name, issues, true);
+    if (!scene) return;
+    const std::string file = Label("scenes/" + name + ".json");
+    for (const auto& root : scene->Roots()) CheckComponentsContent(*root, "objects", file, issues);
+}
 
 void SceneLoader::CheckTemplateFile(const std::string& name, ContentIssues& issues) {
     std::string error;

@@ -37,7 +37,8 @@ public:
     // For SceneManager::SetSource; the loader must outlive the scene manager's use of it.
     SceneSource Source();
 
-    // Builds the scene and every template it declares, reporting problems only.
+    // Builds the scene and every template it declares, reporting problems only, those that
+    // the scene's components find in their own content included.
     void CheckScene(const std::string& name, ContentIssues& issues);
     // Builds the template file content/templates/<name>.json, reporting problems only.
     void CheckTemplateFile(const std::string& name, ContentIssues& issues);

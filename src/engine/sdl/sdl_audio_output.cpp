@@ -1,6 +1,7 @@
 #include "engine/sdl/sdl_audio_output.hpp"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <string>
 
@@ -12,9 +13,27 @@ namespace {
 constexpr int k_Frequency = 48000;
 constexpr int k_Channels = 2;
 constexpr int k_BufferFrames = 1024;
+
+// ALSA's message handler type (alsa/error.h): where the library reports its problems.
+using AlsaErrorHandler = void (*)(const char* file, int line, const char* function, int error, const char* format,
+                                  ...);
+
+void IgnoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+// ALSA writes its own diagnostics to the terminal, several lines of them when the machine
+// has no sound card, while SDL reports the same failure to the app, which logs it once.
+// SDL loads ALSA at run time, so the handler is set in that same library, when it is there.
+void SilenceAlsa() {
+    // Loaded once and never closed, so the handler stays in place while SDL loads and unloads it.
+    static void* const alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!alsa) return;
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(&IgnoreAlsaMessage);
+}
 }  // namespace
 
 std::unique_ptr<SdlAudioOutput> SdlAudioOutput::Open() {
+    SilenceAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::Warning(std::string("No sound: the audio system could not be started (") + SDL_GetError() + ")");
         return nullptr;

@@ -3,10 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
+#include "engine/io/files.hpp"
 #include "engine/sdl/device_info.hpp"
 #include "engine/ui/ui_system.hpp"
 
@@ -51,11 +53,12 @@ std::unique_ptr<SdlPlatform> SdlPlatform::Create(const SdlOptions& options) {
         platform->_dataPath = pref;
         SDL_free(pref);
     }
-    std::error_code error;
-    std::filesystem::create_directories(platform->_dataPath, error);
-    if (error) Log::Error("The data folder " + platform->_dataPath + " could not be created: " + error.message());
+    // The data folder holds children's names and birth dates: its owner's only.
+    if (std::string error; Files::CreatePrivateFolder(platform->_dataPath, error) == Files::FolderResult::Failed)
+        Log::Error("The data folder cannot be used: " + error);
     platform->_deviceId = DerivedDeviceIdentifier((std::filesystem::path(platform->_dataPath) / "device-id").string());
-    SDL_StartTextInput();
+    // SDL starts text input with the window on a desktop; it waits for a focused field.
+    SDL_StopTextInput();
     return platform;
 }
 
@@ -89,6 +92,23 @@ void SdlPlatform::SetKeepAwake(bool keepAwake) {
 }
 
 bool SdlPlatform::InternetReachable() const { return AnyNetworkInterfaceUp(); }
+
+void SdlPlatform::StartTextInput(const Rect& field) {
+    // The rectangle is in window points, top-left origin.
+    Vec2 screen = ScreenSize();
+    int windowW = 1, windowH = 1;
+    SDL_GetWindowSize(_window, &windowW, &windowH);
+    float toPointsX = screen.x > 0 ? windowW / screen.x : 1.0f;
+    float toPointsY = screen.y > 0 ? windowH / screen.y : 1.0f;
+    SDL_Rect area{static_cast<int>(std::lround(field.x * toPointsX)),
+                  static_cast<int>(std::lround((screen.y - field.YMax()) * toPointsY)),
+                  static_cast<int>(std::lround(field.width * toPointsX)),
+                  static_cast<int>(std::lround(field.height * toPointsY))};
+    SDL_SetTextInputRect(&area);
+    SDL_StartTextInput();
+}
+
+void SdlPlatform::StopTextInput() { SDL_StopTextInput(); }
 
 bool SdlPlatform::CaptureScreen(const std::string& path) {
     if (!_capture) {

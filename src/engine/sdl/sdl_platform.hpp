@@ -39,6 +39,9 @@ public:
     bool InternetReachable() const override;
     std::string DeviceUniqueIdentifier() const override { return _deviceId; }
     bool CaptureScreen(const std::string& path) override;
+    // SDL's text input: the on-screen keyboard on a tablet, typed text on a desktop.
+    void StartTextInput(const Rect& field) override;
+    void StopTextInput() override;
 
     SDL_Window* Window() const { return _window; }
     SDL_Renderer* Renderer() const { return _renderer; }

@@ -19,6 +19,7 @@ SdlWindowRenderer::SdlWindowRenderer(Engine& engine, SdlPlatform& platform)
 }
 
 SdlWindowRenderer::~SdlWindowRenderer() {
+    _pending.Fail("the window was closed before the frame was drawn");
     _platform.SetCaptureFunction(nullptr);
     _engine.RemoveSystem(_systemToken);
     SceneRenderer::RemoveOverlay(_videoOverlayToken);
@@ -27,11 +28,16 @@ SdlWindowRenderer::~SdlWindowRenderer() {
 void SdlWindowRenderer::DrawFrame() {
     SceneRenderer::Render(*_target);
     _target->EndFrame();
+    _pending.WriteFrom(*_target);
 }
 
 void SdlWindowRenderer::Present() { SDL_RenderPresent(_platform.Renderer()); }
 
 bool SdlWindowRenderer::Capture(const std::string& path) {
+    if (PendingCaptures::MustWait()) {
+        _pending.Add(path);
+        return true;
+    }
     // After a present the back buffer's content is undefined, so the frame is drawn again.
     DrawFrame();
     return _target->WriteJpeg(path);

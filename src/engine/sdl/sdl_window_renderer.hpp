@@ -3,6 +3,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/render/pending_captures.hpp"
+
 namespace engine {
 
 class Engine;
@@ -14,8 +16,10 @@ class SdlRenderTarget;
 // The video is a scene-renderer overlay added when this is made; make it before any
 // canvas exists (the app does, before the first scene), so that the UI's overlay,
 // added with the first canvas, is drawn over it.
-// Installs the platform's screen capture: the scene is drawn as it stands and read back
-// into a JPEG, so a capture made at the end of a frame shows that frame.
+// Installs the platform's screen capture: one asked for while a frame is being made is
+// read back from the window right after that frame is drawn, before it is shown
+// (PendingCaptures); one asked for at any other time draws the scene as it stands again,
+// since a shown frame's pixels are gone, and reads that back.
 class SdlWindowRenderer {
 public:
     SdlWindowRenderer(Engine& engine, SdlPlatform& platform);
@@ -34,6 +38,7 @@ private:
     std::unique_ptr<SdlRenderTarget> _target;
     int _systemToken = 0;
     int _videoOverlayToken = 0;
+    PendingCaptures _pending;
 };
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include "engine/core/platform.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/ui/canvas.hpp"
+#include "engine/ui/image.hpp"
 #include "engine/ui/rect_transform.hpp"
 #include "engine/ui/text.hpp"
 #include "engine/ui/ui_system.hpp"
@@ -25,7 +26,9 @@ void Dropdown::Describe(TypeBuilder<Dropdown>& type) {
 namespace {
 
 constexpr float k_OptionPadding = 12.0f;  // canvas units left of an option's text
-constexpr Color k_ListBorder{0.55f, 0.55f, 0.55f, 1.0f};
+// Canvas units between the list's edge and its rows, so that a highlighted row stays
+// clear of the list's rounded border.
+constexpr float k_ListPadding = 12.0f;
 
 }  // namespace
 
@@ -105,22 +108,24 @@ Dropdown::ListLayout Dropdown::LayOutList() const {
     Rect own = RectTransform::ScreenRectOf(GetGameObject());
     Vec2 screen = Platform::Get().ScreenSize();
     ListLayout layout;
-    layout.row = {own.width, std::max(own.height, 1.0f)};
+    layout.padding = k_ListPadding * Canvas::ScaleOf(GetGameObject());
+    float edges = 2 * layout.padding;
+    // One column is as wide as the dropdown.
+    layout.row = {std::max(own.width - edges, 1.0f), std::max(own.height, 1.0f)};
     int count = static_cast<int>(_options.size());
-    int fitBelow = static_cast<int>(std::floor(own.y / layout.row.y));
-    int fitAbove = static_cast<int>(std::floor((screen.y - own.YMax()) / layout.row.y));
+    auto rowsIn = [&](float height) { return static_cast<int>(std::floor((height - edges) / layout.row.y)); };
     int columns = 1;
     layout.rows = count;
     float top = own.y;
-    if (count > fitBelow && count <= fitAbove) {
-        top = own.YMax() + count * layout.row.y;
-    } else if (count > fitBelow) {
-        int fitScreen = std::max(1, static_cast<int>(std::floor(screen.y / layout.row.y)));
+    if (count > rowsIn(own.y) && count <= rowsIn(screen.y - own.YMax())) {
+        top = own.YMax() + count * layout.row.y + edges;
+    } else if (count > rowsIn(own.y)) {
+        int fitScreen = std::max(1, rowsIn(screen.y));
         columns = (count + fitScreen - 1) / fitScreen;
         layout.rows = (count + columns - 1) / columns;
-        top = (screen.y + layout.rows * layout.row.y) / 2;
+        top = (screen.y + layout.rows * layout.row.y + edges) / 2;
     }
-    Vec2 size{columns * layout.row.x, layout.rows * layout.row.y};
+    Vec2 size{columns * layout.row.x + edges, layout.rows * layout.row.y + edges};
     float x = std::clamp(own.x, 0.0f, std::max(0.0f, screen.x - size.x));
     layout.list = {x, top - size.y, size.x, size.y};
     return layout;
@@ -133,8 +138,8 @@ Rect Dropdown::OptionRect(int index) const {
     if (index < 0 || index >= static_cast<int>(_options.size()) || layout.rows == 0) return {};
     int column = index / layout.rows;
     int row = index % layout.rows;
-    return {layout.list.x + column * layout.row.x, layout.list.YMax() - (row + 1) * layout.row.y, layout.row.x,
-            layout.row.y};
+    return {layout.list.x + layout.padding + column * layout.row.x,
+            layout.list.YMax() - layout.padding - (row + 1) * layout.row.y, layout.row.x, layout.row.y};
 }
 
 int Dropdown::OptionAt(Vec2 screen) const {
@@ -146,7 +151,11 @@ int Dropdown::OptionAt(Vec2 screen) const {
 void Dropdown::DrawList(RenderTarget& target) const {
     float scale = Canvas::ScaleOf(GetGameObject());
     Rect list = ListRect();
-    target.FillRect(list, _listColor);
+    // The list wears the dropdown's own look: its image's sprite, sliced as the image slices it.
+    if (const auto* image = dynamic_cast<const Image*>(TargetGraphic()))
+        image->DrawShape(target, list, scale, _listColor);
+    else
+        target.FillRect(list, _listColor);
     TextLook look;
     look.alignment = TextAnchor::MiddleLeft;
     look.richText = false;
@@ -164,8 +173,6 @@ void Dropdown::DrawList(RenderTarget& target) const {
         Rect textRect{row.x + padding, row.y, std::max(0.0f, row.width - 2 * padding), row.height};
         TextLayout::Build(target, _options[i], look, textRect).Draw(target, look);
     }
-    target.DrawLine({{list.x, list.y}, {list.XMax(), list.y}, {list.XMax(), list.YMax()}, {list.x, list.YMax()}, {list.x, list.y}},
-                    std::max(1.0f, 2.0f * scale), k_ListBorder);
 }
 
 }  // namespace engine

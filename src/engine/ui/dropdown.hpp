@@ -12,8 +12,10 @@ namespace engine {
 // A choice among option texts. The selected index is Value(); the caption text shows the
 // selected option. A tap opens the list of options over everything else: it lies below the
 // dropdown, or above it when it does not fit below, or, when it fits neither way, in as
-// many columns as it takes to fit the screen's height. While it is open it takes every
-// touch: releasing on an option chooses it, anywhere else just closes the list.
+// many columns as it takes to fit the screen's height. The list is a panel with the
+// dropdown's own look (its image's sprite and slicing) in the list colour, its rows inset
+// from the panel's border, the selected option highlighted. While it is open it takes
+// every touch: releasing on an option chooses it, anywhere else just closes the list.
 class Dropdown : public Selectable {
 public:
     static void Describe(TypeBuilder<Dropdown>& type);
@@ -53,7 +55,8 @@ protected:
 private:
     struct ListLayout {
         Rect list;
-        Vec2 row;  // size of one option's row
+        float padding = 0.0f;  // between the list's edge and its rows
+        Vec2 row;              // size of one option's row
         int rows = 0;
     };
     ListLayout LayOutList() const;

@@ -26,7 +26,8 @@ void Image::Describe(TypeBuilder<Image>& type) {
     type.Field("_sprite", &Image::_sprite)
         .Field("_fillMethod", &Image::_fillMethod)
         .Field("_fillOrigin", &Image::_fillOrigin)
-        .Field("_fillAmount", &Image::_fillAmount);
+        .Field("_fillAmount", &Image::_fillAmount)
+        .Field("_sliceBorder", &Image::_sliceBorder);
 }
 
 namespace {
@@ -39,14 +40,11 @@ void Image::SetFillAmount(float amount) { _fillAmount = ClampUnit(amount); }
 
 void Image::Awake() { _fillAmount = ClampUnit(_fillAmount); }
 
-void Image::Draw(RenderTarget& target, const Rect& screenRect, float /*scale*/) const {
+void Image::Draw(RenderTarget& target, const Rect& screenRect, float scale) const {
     if (screenRect.width <= 0 || screenRect.height <= 0) return;
     switch (_fillMethod) {
         case FillMethod::None:
-            if (_sprite)
-                target.DrawSprite(*_sprite, screenRect, DrawColor());
-            else
-                target.FillRect(screenRect, DrawColor());
+            DrawShape(target, screenRect, scale, DrawColor());
             break;
         case FillMethod::Horizontal:
             DrawHorizontal(target, screenRect);
@@ -55,6 +53,37 @@ void Image::Draw(RenderTarget& target, const Rect& screenRect, float /*scale*/) 
             if (_fillAmount > 0.0f) target.FillTriangles(RadialFillTriangles(screenRect, _fillAmount, _fillOrigin), DrawColor());
             break;
     }
+}
+
+void Image::DrawShape(RenderTarget& target, const Rect& screenRect, float scale, Color color) const {
+    if (!_sprite)
+        target.FillRect(screenRect, color);
+    else if (_sliceBorder > 0 && _sprite->width > 0 && _sprite->height > 0)
+        DrawSliced(target, screenRect, scale, color);
+    else
+        target.DrawSprite(*_sprite, screenRect, color);
+}
+
+void Image::DrawSliced(RenderTarget& target, const Rect& rect, float scale, Color color) const {
+    const Sprite& sprite = *_sprite;
+    // Each side's share of the sprite (at most half of it) and its size on the screen.
+    float across = std::min(_sliceBorder / sprite.width, 0.5f);
+    float down = std::min(_sliceBorder / sprite.height, 0.5f);
+    float border = std::min({_sliceBorder * scale, rect.width / 2, rect.height / 2});
+    // Cuts on whole pixels, so that neighbouring pieces neither overlap nor leave a seam.
+    const float xs[4] = {std::round(rect.x), std::round(rect.x + border), std::round(rect.XMax() - border),
+                         std::round(rect.XMax())};
+    const float ys[4] = {std::round(rect.y), std::round(rect.y + border), std::round(rect.YMax() - border),
+                         std::round(rect.YMax())};
+    const float us[4] = {0.0f, across, 1.0f - across, 1.0f};  // from the sprite's left
+    const float vs[4] = {1.0f, 1.0f - down, down, 0.0f};      // from its top, bottom row first
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column) {
+            Rect piece{xs[column], ys[row], xs[column + 1] - xs[column], ys[row + 1] - ys[row]};
+            Rect source{us[column], vs[row + 1], us[column + 1] - us[column], vs[row] - vs[row + 1]};
+            if (piece.width > 0 && piece.height > 0 && source.width > 0 && source.height > 0)
+                target.DrawSprite(sprite, piece, color, 0.0f, source);
+        }
 }
 
 void Image::DrawHorizontal(RenderTarget& target, const Rect& rect) const {

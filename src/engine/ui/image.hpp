@@ -24,9 +24,13 @@ struct EnumTraits<FillOrigin> {
 };
 
 // A coloured rectangle, or a sprite tinted by the colour, stretched over its rectangle.
-// With a fill method only the fill amount (0-1) of it is drawn: a horizontal fill draws
-// that share of the width (of the sprite too), a radial fill the sector of the rectangle
-// that share of a full turn sweeps. Radial fills are drawn in the colour alone.
+// With a slice border (in sprite pixels) the sprite is sliced instead: that much of each
+// side, corners included, keeps its size (one canvas unit per sprite pixel, less when the
+// rectangle is too small for it) and only the rest stretches, so rounded corners and
+// outlines look the same at every size. With a fill method only the fill amount (0-1) is
+// drawn, stretched: a horizontal fill draws that share of the width (of the sprite too), a
+// radial fill the sector of the rectangle that share of a full turn sweeps. Radial fills
+// are drawn in the colour alone.
 class Image : public Graphic {
 public:
     static void Describe(TypeBuilder<Image>& type);
@@ -41,6 +45,11 @@ public:
     float FillAmount() const { return _fillAmount; }
     // Clamped to 0-1.
     void SetFillAmount(float amount);
+    void SetSliceBorder(float border) { _sliceBorder = border; }
+
+    // Draws the image's shape, unfilled (its sprite as it slices it, or a plain rectangle),
+    // over another rectangle in another colour: a dropdown's list wears its dropdown's look.
+    void DrawShape(RenderTarget& target, const Rect& screenRect, float scale, Color color) const;
 
     // The triangles (three vertices each) of a radial fill of `rect`.
     static std::vector<Vec2> RadialFillTriangles(const Rect& rect, float amount, FillOrigin origin);
@@ -50,11 +59,13 @@ public:
 
 private:
     void DrawHorizontal(RenderTarget& target, const Rect& rect) const;
+    void DrawSliced(RenderTarget& target, const Rect& rect, float scale, Color color) const;
 
     std::shared_ptr<Sprite> _sprite;
     FillMethod _fillMethod = FillMethod::None;
     FillOrigin _fillOrigin = FillOrigin::Left;
     float _fillAmount = 1.0f;
+    float _sliceBorder = 0.0f;  // 0 or less: the sprite stretches whole
 };
 
 }  // namespace engine

@@ -173,7 +173,11 @@ void InputField::NotifyChanged() {
 }
 
 void InputField::RefreshDisplay() {
-    if (Text* text = _textComponent.Get()) text->SetText(DisplayText());
+    if (Text* text = _textComponent.Get()) {
+        text->SetText(DisplayText());
+        // One line, scrolled to the caret while editing, else showing the start.
+        text->SetOverflow(IsFocused() ? TextOverflow::ShowEnd : TextOverflow::ShowStart);
+    }
     if (Graphic* placeholder = _placeholder.Get()) placeholder->SetEnabled(_text.empty());
 }
 
@@ -182,9 +186,12 @@ void InputField::DrawOverChildren(RenderTarget& target, const Rect& /*screenRect
     if (!IsFocused() || !text || !text->GetGameObject().ActiveInHierarchy()) return;
     const GameObject& textObject = text->GetGameObject();
     float textScale = Canvas::ScaleOf(textObject);
-    TextLayout layout = text->Layout(target, RectTransform::ScreenRectOf(textObject), textScale);
+    Rect textRect = RectTransform::ScreenRectOf(textObject);
+    TextLayout layout = text->Layout(target, textRect, textScale);
     float width = std::max(1.0f, k_CaretWidth * textScale);
-    target.FillRect({layout.end.x, layout.end.y, width, layout.lineHeight}, text->DrawColor());
+    // A text scrolled to its end ends at the rectangle's edge; the caret stays inside it.
+    float x = std::min(layout.end.x, textRect.XMax() - width);
+    target.FillRect({x, layout.end.y, width, layout.lineHeight}, text->DrawColor());
 }
 
 }  // namespace engine

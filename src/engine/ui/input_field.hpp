@@ -22,9 +22,10 @@ struct EnumTraits<InputContentType> {
 // UiSystem) edit it at its end, one value-changed event per change; Enter, a tap
 // elsewhere or the field becoming non-interactable end the edit (the end-of-edit event).
 // A field that is disabled or hidden while focused just loses the focus. Its text
-// component shows the text (masked with '*' for passwords) and its placeholder shows
-// while the text is empty; a caret marks the end of the text while focused. The
-// character limit (0: none) counts characters, not bytes.
+// component shows the text (masked with '*' for passwords) on one line: a text too long
+// for the field shows its start, and while the field is focused it scrolls so that its
+// end stays in view, where a caret marks it. The placeholder shows while the text is
+// empty. The character limit (0: none) counts characters, not bytes.
 class InputField : public Selectable {
 public:
     static void Describe(TypeBuilder<InputField>& type);

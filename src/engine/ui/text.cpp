@@ -12,7 +12,7 @@ void Text::Describe(TypeBuilder<Text>& type) {
 }
 
 TextLook Text::Look(float scale) const {
-    return TextLook{_font.get(), _fontSize * scale, DrawColor(), _alignment, _richText};
+    return TextLook{_font.get(), _fontSize * scale, DrawColor(), _alignment, _richText, _overflow};
 }
 
 TextLayout Text::Layout(RenderTarget& target, const Rect& screenRect, float scale) const {

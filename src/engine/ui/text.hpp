@@ -10,10 +10,10 @@
 
 namespace engine {
 
-// A text label: lines broken at '\n' and wrapped to the rectangle's width, aligned in it,
-// with <b>…</b> drawn bold when rich text is on. The font size is in canvas units. Labels
-// are not raycast targets unless the scene makes them so, so a label on a button leaves
-// the touches to the button.
+// A text label: lines broken at '\n' and wrapped to the rectangle's width (unless it is
+// kept on one line), aligned in it, with <b>…</b> drawn bold when rich text is on. The font
+// size is in canvas units. Labels are not raycast targets unless the scene makes them so,
+// so a label on a button leaves the touches to the button.
 class Text : public Graphic {
 public:
     static void Describe(TypeBuilder<Text>& type);
@@ -29,6 +29,8 @@ public:
     void SetAlignment(TextAnchor alignment) { _alignment = alignment; }
     bool RichText() const { return _richText; }
     void SetRichText(bool richText) { _richText = richText; }
+    // Labels wrap; an input field keeps its text on one line.
+    void SetOverflow(TextOverflow overflow) { _overflow = overflow; }
 
     // How the text is drawn at a canvas scale.
     TextLook Look(float scale) const;
@@ -41,6 +43,7 @@ private:
     float _fontSize = 32.0f;
     TextAnchor _alignment = TextAnchor::UpperLeft;
     bool _richText = true;
+    TextOverflow _overflow = TextOverflow::Wrap;
 };
 
 }  // namespace engine

@@ -151,7 +151,8 @@ private:
 
 TextLayout TextLayout::Build(RenderTarget& target, std::string_view text, const TextLook& look, const Rect& rect) {
     std::vector<TextRun> runs = look.richText ? ParseBoldTags(text) : std::vector<TextRun>{{std::string(text), false}};
-    std::vector<Line> lines = LineBreaker(target, look, rect.width).Break(Cut(runs));
+    float wrapWidth = look.overflow == TextOverflow::Wrap ? rect.width : 0.0f;
+    std::vector<Line> lines = LineBreaker(target, look, wrapWidth).Break(Cut(runs));
 
     TextLayout layout;
     layout.lineCount = static_cast<int>(lines.size());
@@ -163,9 +164,14 @@ TextLayout TextLayout::Build(RenderTarget& target, std::string_view text, const 
     int row = static_cast<int>(look.alignment) / 3;     // upper, middle, lower
     float top = row == 0 ? rect.YMax() : row == 1 ? rect.Center().y + blockHeight / 2 : rect.y + blockHeight;
 
+    bool overflows = false;
     for (int i = 0; i < layout.lineCount; ++i) {
         const Line& line = lines[i];
         float x = column == 0 ? rect.x : column == 1 ? rect.Center().x - line.width / 2 : rect.XMax() - line.width;
+        if (look.overflow != TextOverflow::Wrap && line.width > rect.width) {
+            overflows = true;
+            x = look.overflow == TextOverflow::ShowStart ? rect.x : rect.XMax() - line.width;
+        }
         float bottom = top - layout.lineHeight * (i + 1);
         for (const TextRun& run : line.runs) {
             layout.runs.push_back({run.text, run.bold, {x, bottom}});
@@ -173,11 +179,19 @@ TextLayout TextLayout::Build(RenderTarget& target, std::string_view text, const 
         }
         layout.end = {x, bottom};
     }
+    if (overflows) {
+        // Cut at the sides only: the lines keep their whole height.
+        float low = std::min(rect.y, top - blockHeight);
+        layout.clip = Rect{rect.x, low, rect.width, std::max(rect.YMax(), top) - low};
+    }
     return layout;
 }
 
 void TextLayout::Draw(RenderTarget& target, const TextLook& look) const {
-    for (const Placed& run : runs) target.DrawText(run.text, TextStyle{look.font, look.pixelSize, run.bold, look.color}, run.origin);
+    if (clip) target.SetClip(*clip);
+    for (const Placed& run : runs)
+        target.DrawText(run.text, TextStyle{look.font, look.pixelSize, run.bold, look.color}, run.origin);
+    if (clip) target.ClearClip();
 }
 
 }  // namespace engine

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,6 +35,11 @@ struct TextRun {
 // text, other tags included, stays as it is; runs are never empty.
 std::vector<TextRun> ParseBoldTags(std::string_view text);
 
+// What becomes of a line wider than its rectangle: it wraps before the word that does not
+// fit, or it stays whole, cut at the rectangle's sides, showing its start or its end (a
+// one-line field scrolled to its caret).
+enum class TextOverflow { Wrap, ShowStart, ShowEnd };
+
 // How a block of text is drawn, in screen pixels.
 struct TextLook {
     const Font* font = nullptr;  // nullptr: the backend's default font
@@ -41,11 +47,14 @@ struct TextLook {
     Color color = Color::Black();
     TextAnchor alignment = TextAnchor::UpperLeft;
     bool richText = true;
+    TextOverflow overflow = TextOverflow::Wrap;
 };
 
-// A block of text broken into lines that fit a rectangle's width: at line breaks ('\n')
-// and, where a line grows too wide, before the word that does not fit (a word wider than
-// the rectangle stands alone on its line). Lines are aligned in the rectangle as the look says.
+// A block of text broken into lines at line breaks ('\n') and, when it wraps, where a line
+// grows too wide for the rectangle, before the word that does not fit (a word wider than
+// the rectangle stands alone on its line). Lines are aligned in the rectangle as the look
+// says; a line that overflows without wrapping is aligned to the side it shows and is cut
+// at the rectangle's sides when drawn.
 struct TextLayout {
     struct Placed {
         std::string text;
@@ -57,6 +66,8 @@ struct TextLayout {
     float lineHeight = 0.0f;
     // Where the text ends: the bottom of the last line, after its last character.
     Vec2 end;
+    // The area drawing is limited to, when a line overflows.
+    std::optional<Rect> clip;
 
     static TextLayout Build(RenderTarget& target, std::string_view text, const TextLook& look, const Rect& rect);
     void Draw(RenderTarget& target, const TextLook& look) const;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "engine/core/engine.hpp"
+#include "engine/core/platform.hpp"
 #include "engine/render/scene_renderer.hpp"
 #include "engine/ui/canvas.hpp"
 #include "engine/ui/dropdown.hpp"
@@ -35,6 +36,7 @@ UiSystem::~UiSystem() {
     if (Engine::Exists() && &Engine::Instance() == &_engine) {
         _engine.SetUiRaycaster(nullptr);
         _engine.RemoveSystem(_systemToken);
+        if (Focused()) _engine.GetPlatform().StopTextInput();
     }
 }
 
@@ -137,11 +139,26 @@ void UiSystem::Focus(InputField* field) {
     InputField* previous = Focused();
     if (previous == field) return;
     _focused = Ref<InputField>(field);
+    FocusChanged(previous);
+    // Last: a handler of the end of the edit may move the focus again.
     if (previous) previous->EndEdit();
 }
 
 void UiSystem::DropFocus(InputField& field) {
-    if (Focused() == &field) _focused.Reset();
+    if (Focused() != &field) return;
+    _focused.Reset();
+    FocusChanged(&field);
+}
+
+void UiSystem::FocusChanged(InputField* previous) {
+    InputField* field = Focused();
+    if (previous) previous->RefreshDisplay();
+    if (field) {
+        field->RefreshDisplay();
+        _engine.GetPlatform().StartTextInput(RectTransform::ScreenRectOf(field->GetGameObject()));
+    } else {
+        _engine.GetPlatform().StopTextInput();
+    }
 }
 
 void UiSystem::EndEditOnTouchesElsewhere() {

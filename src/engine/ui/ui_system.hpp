@@ -65,6 +65,7 @@ public:
 
     InputField* Focused() const;
     // Moves the keyboard focus (nullptr: none); the field that loses it ends its edit.
+    // Text input (the on-screen keyboard) runs while a field has the focus.
     void Focus(InputField* field);
     // Takes the focus from a field without ending its edit (the field is going away).
     void DropFocus(InputField& field);
@@ -77,6 +78,8 @@ private:
     std::vector<const Canvas*> CanvasesInDrawOrder() const;
     void Collect(const GameObject& object, const Rect& parentRect, float scale, bool isCanvas,
                  std::vector<Element>& elements) const;
+    // Shows the new focus in the fields and starts or stops text input.
+    void FocusChanged(InputField* previous);
     void EndEditOnTouchesElsewhere();
     void FocusNextField();
 

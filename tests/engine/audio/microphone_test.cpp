@@ -105,6 +105,26 @@ TEST_F(MicrophoneTest, EndKeepsWhatWasCaptured) {
     EXPECT_FLOAT_EQ(samples[501], 0.0f) << "nothing after the end";
 }
 
+TEST_F(MicrophoneTest, ARecordingIsHeardOverAndOverAtTheRateOfTheCapture) {
+    // Four frames at 4 Hz, captured at 8 Hz: every other sample lies between two of them,
+    // and the one after the last leads back to the first.
+    auto recording = engine::AudioClip::Create("heard", 4, 2, 4, false);
+    const std::vector<float> frames{0, 9, 1, 9, 0, 9, -1, 9};  // the second channel is not heard
+    recording->SetData(frames.data(), frames.size(), 0);
+    Fake().SetSignal(FakeMicrophone::Recording(recording));
+    auto clip = Microphone::Start("Built-in", false, 2, 8);
+    StepSeconds(2.0);
+    EXPECT_FALSE(Microphone::IsRecording("Built-in")) << "the clip is full";
+    EXPECT_EQ(Samples(*clip),
+              (std::vector<float>{0, 0.5f, 1, 0.5f, 0, -0.5f, -1, -0.5f, 0, 0.5f, 1, 0.5f, 0, -0.5f, -1, -0.5f}));
+
+    Fake().SetSignal(FakeMicrophone::Recording(nullptr));
+    auto silent = Microphone::Start("Headset", false, 1, 8);
+    StepSeconds(1.0);
+    EXPECT_FALSE(Microphone::IsRecording("Headset"));
+    EXPECT_EQ(Samples(*silent), std::vector<float>(8, 0.0f)) << "no recording, silence";
+}
+
 TEST_F(MicrophoneTest, SilentByDefaultAndRestartsWithANewClip) {
     auto first = Microphone::Start("Headset", false, 1, 1000);
     StepSeconds(0.5);

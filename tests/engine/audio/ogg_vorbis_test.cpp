@@ -5,9 +5,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <numbers>
 
 #include "engine/audio/audio_file.hpp"
+#include "engine/audio/ogg_vorbis_encoder.hpp"
 #include "engine/core/log.hpp"
 #include "support/audio_test_clips.hpp"
 #include "support/temp_dir.hpp"
@@ -94,6 +96,25 @@ TEST_F(OggVorbisTest, WritingAgainReplacesTheFile) {
     auto decoded = engine::LoadOggVorbis(path);
     ASSERT_NE(decoded, nullptr);
     EXPECT_EQ(decoded->Frames(), 4000u);
+}
+
+TEST_F(OggVorbisTest, AFileThatCannotBeWrittenLeavesTheEarlierOneAsItWasAndSaysWhy) {
+    const std::string path = (dir / "story.ogg").string();
+    ASSERT_TRUE(WriteOggVorbis(path, Sine(440, 1.0f, 8000, 1), 0.6f).ok);
+    EXPECT_EQ(std::filesystem::status(path).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write)
+        << "a recording is its owner's only";
+    auto bytes = [&path] {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string before = bytes();
+    std::filesystem::create_directory(path + ".part");  // the file beside it cannot be made
+
+    auto result = WriteOggVorbis(path, Sine(440, 0.5f, 8000, 1), 0.6f);
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.error.find("(error code "), std::string::npos) << result.error;
+    EXPECT_EQ(bytes(), before);
 }
 
 TEST_F(OggVorbisTest, RefusesWhatItCannotWrite) {

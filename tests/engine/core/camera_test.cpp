@@ -17,6 +17,7 @@ struct ConversionCase {
     Vec2 screen;
     Vec2 world;
 };
+void PrintTo(const ConversionCase& c, std::ostream* os) { *os << c.label; }
 
 class CameraConversionTest : public testing_support::HeadlessTest, public testing::WithParamInterface<ConversionCase> {};
 
@@ -67,6 +68,39 @@ TEST_F(CameraTest, MainIsTheFirstCreatedCameraThatIsEnabled) {
     EXPECT_EQ(Camera::Main(), &second);
     second.GetGameObject().SetActive(false);
     EXPECT_EQ(Camera::Main(), nullptr);
+}
+
+// Records the main camera that its Awake and Start find.
+class CameraSeeker : public engine::Behaviour {
+public:
+    void Awake() override { inAwake = Camera::Main(); }
+    void Start() override { inStart = Camera::Main(); }
+    Camera* inAwake = nullptr;
+    Camera* inStart = nullptr;
+};
+
+TEST_F(CameraTest, AnObjectBuiltBeforeTheCameraFindsItInAwakeAndStart) {
+    GetEngine().BeginDeferAwake();  // as a scene is built: everything awakes in creation order
+    auto& seeker = CreateObject("Seeker").AddComponent<CameraSeeker>();
+    auto& camera = CreateObject("Camera").AddComponent<Camera>();
+    GetEngine().EndDeferAwake();
+    EXPECT_EQ(seeker.inAwake, &camera);
+    StepFrames(1);
+    EXPECT_EQ(seeker.inStart, &camera);
+}
+
+TEST_F(CameraTest, OnlyTheRunningScenesOfferTheMainCamera) {
+    GetEngine().BeginDeferAwake();
+    {
+        engine::Scene checked("Checked");  // built and dropped unawoken, as the content check does
+        checked.CreateObject("Camera").AddComponent<Camera>();
+        EXPECT_EQ(Camera::Main(), nullptr);
+    }
+    GetEngine().EndDeferAwake();
+
+    auto& kept = CreateObject("Kept").AddComponent<Camera>();
+    GetEngine().Scenes().DontDestroyOnLoad(kept.GetGameObject());
+    EXPECT_EQ(Camera::Main(), &kept) << "the scene that survives loads runs too";
 }
 
 TEST_F(CameraTest, AScreenWithoutSizeGivesFiniteResults) {

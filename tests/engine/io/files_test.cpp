@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -9,6 +11,15 @@
 namespace {
 
 using engine::Files;
+namespace fs = std::filesystem;
+
+fs::perms Mode(const fs::path& path) { return fs::symlink_status(path).permissions() & fs::perms::mask; }
+fs::perms Octal(unsigned mode) { return static_cast<fs::perms>(mode); }
+
+void MakeFile(const fs::path& path, unsigned mode) {
+    std::ofstream(path) << "x";
+    fs::permissions(path, Octal(mode));
+}
 
 TEST(FilesTest, JoinsPathsAndTakesFileNames) {
     struct Case {
@@ -45,7 +56,7 @@ TEST(FilesTest, WritesReadsAndDeletes) {
     EXPECT_EQ(Files::Delete("", error), Files::DeleteResult::NotFound);
     EXPECT_FALSE(Files::Exists(dir.Str()));  // a folder is not a file
     EXPECT_FALSE(Files::WriteAllBytes((dir / "no" / "x").string(), bytes.data(), bytes.size(), error));
-    EXPECT_TRUE(Files::CreateDirectories((dir / "a" / "b").string(), error));
+    EXPECT_EQ(Files::CreatePrivateFolder((dir / "a" / "b").string(), error), Files::FolderResult::Ready);
 }
 
 // Reading a folder opens fine and then fails with EISDIR, which the stream library
@@ -55,6 +66,53 @@ TEST(FilesTest, AReadErrorIsReportedNotThrown) {
     std::string error;
     EXPECT_FALSE(Files::ReadAllBytes(dir.Str(), error));
     EXPECT_FALSE(error.empty());
+}
+
+// The data and key folders hold children's names and the session key: other users lose
+// every right on them.
+class PrivateFolderTest : public testing::Test {
+protected:
+    testing_support::TempDir dir;
+    std::string error;
+};
+
+TEST_F(PrivateFolderTest, ANewFolderIsMadeForItsOwnerOnly) {
+    for (const char* name : {"new/nested/data", "slash/data/"}) {
+        const fs::path folder = dir / name;
+        EXPECT_EQ(Files::CreatePrivateFolder(folder.string(), error), Files::FolderResult::Ready) << error;
+        EXPECT_EQ(Mode(folder), Octal(0700)) << name;
+    }
+}
+
+// Closing the folder puts its files out of other users' reach; their own modes are left
+// alone, so a data folder named by mistake (a home folder) keeps its files as they were.
+TEST_F(PrivateFolderTest, AnOpenFolderIsClosedAndWhatItHoldsIsLeftAsItWas) {
+    const fs::path data = dir / "data";
+    fs::create_directories(data);
+    for (unsigned mode : {0755u, 0750u, 0701u}) {
+        fs::permissions(data, Octal(mode));
+        MakeFile(data / "notes.txt", 0644);
+        EXPECT_EQ(Files::CreatePrivateFolder(data.string(), error), Files::FolderResult::Tightened) << error;
+        EXPECT_EQ(Mode(data), Octal(0700)) << std::oct << mode;
+        EXPECT_EQ(Mode(data / "notes.txt"), Octal(0644));
+        EXPECT_EQ(Files::CreatePrivateFolder(data.string(), error), Files::FolderResult::Ready) << "already closed";
+    }
+}
+
+TEST_F(PrivateFolderTest, AFileInTheFoldersPlaceFails) {
+    MakeFile(dir / "file", 0644);
+    EXPECT_EQ(Files::CreatePrivateFolder((dir / "file").string(), error), Files::FolderResult::Failed);
+    EXPECT_NE(error.find("not a folder"), std::string::npos) << error;
+    EXPECT_EQ(Files::CreatePrivateFolder((dir / "file" / "data").string(), error), Files::FolderResult::Failed);
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}
+
+TEST_F(PrivateFolderTest, MakePrivateClosesOneFile) {
+    MakeFile(dir / "semilla.log", 0664);
+    EXPECT_TRUE(Files::MakePrivate((dir / "semilla.log").string(), error)) << error;
+    EXPECT_EQ(Mode(dir / "semilla.log"), Octal(0600));
+    EXPECT_FALSE(Files::MakePrivate((dir / "missing").string(), error));
+    EXPECT_NE(error.find("missing"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -283,6 +283,66 @@ TEST_F(HttpClientTest, HeaderThatWouldBreakItsLineIsRefusedBeforeSending) {
     EXPECT_TRUE(received.empty());
 }
 
+TEST_F(HttpClientTest, OnlyA2xxStatusIsSuccessARedirectIsAProtocolErrorAndIsNotFollowed) {
+    // The redirect points at another host that would collect the bearer token.
+    LoopbackServer elsewhere;
+    std::atomic<int> reachedElsewhere{0};
+    elsewhere.Routes().Get("/collect", [&](const httplib::Request&, httplib::Response& res) {
+        reachedElsewhere++;
+        res.set_content("collected", "text/plain");
+    });
+    ASSERT_TRUE(elsewhere.Start());
+    const std::string target = elsewhere.Url() + "/collect";
+    LoopbackServer answering;
+    auto& routes = answering.Routes();
+    for (int status : {301, 302, 303, 307, 308}) {
+        routes.Get("/moved/" + std::to_string(status), [status, target](const httplib::Request&, httplib::Response& res) {
+            res.status = status;
+            res.set_header("Location", target);
+            res.set_content("moved", "text/plain");
+        });
+    }
+    routes.Get("/not-modified", [](const httplib::Request&, httplib::Response& res) { res.status = 304; });
+    routes.Get("/no-content", [](const httplib::Request&, httplib::Response& res) { res.status = 204; });
+    ASSERT_TRUE(answering.Start());
+
+    const std::vector<std::pair<std::string, long>> cases = {
+        {"/moved/301", 301}, {"/moved/302", 302}, {"/moved/303", 303}, {"/moved/307", 307},
+        {"/moved/308", 308}, {"/not-modified", 304}, {"/no-content", 204}};
+    for (const auto& [path, status] : cases) {
+        SCOPED_TRACE(path);
+        HttpRequest request("GET", answering.Url() + path);
+        request.SetRequestHeader("Authorization", "Bearer secret-token");
+        Complete(request);
+        EXPECT_EQ(request.ResponseCode(), status);
+        if (status == 204) {
+            EXPECT_EQ(request.Result(), RequestResult::Success);
+            continue;
+        }
+        EXPECT_EQ(request.Result(), RequestResult::ProtocolError);
+        EXPECT_NE(request.Error().find(std::to_string(status)), std::string::npos) << request.Error();
+    }
+    EXPECT_EQ(reachedElsewhere.load(), 0);
+    answering.Stop();
+    elsewhere.Stop();
+}
+
+TEST_F(HttpClientTest, ARejectedResponseBecomesADataProcessingError) {
+    HttpRequest request("GET", server.Url() + "/empty");
+    request.RejectResponse("too early");  // not finished yet: nothing changes
+    Complete(request);
+    ASSERT_EQ(request.Result(), RequestResult::Success);
+    request.RejectResponse("the body is empty");
+    EXPECT_EQ(request.Result(), RequestResult::DataProcessingError);
+    EXPECT_EQ(request.Error(), "the body is empty");
+    EXPECT_TRUE(Logged().Contains(engine::LogLevel::Warning, "/empty failed (DataProcessingError): the body is empty"));
+
+    HttpRequest missing("GET", server.Url() + "/missing");
+    Complete(missing);
+    missing.RejectResponse("ignored");
+    EXPECT_EQ(missing.Result(), RequestResult::ProtocolError);
+}
+
 TEST_F(HttpClientTest, StalledServerEndsAsConnectionErrorAfterTheStallTimeout) {
     HttpRequest request("GET", server.Url() + "/stall");
     request.SetStallTimeout(0.3);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,28 @@ TEST(SqlOpenTest, FolderThatCannotHoldTheFileIsAnError) {
     engine::LogCapture log;
     EXPECT_FALSE(engine::SqlDatabase::Open((dir / "missing" / "x.db").string()));
     EXPECT_TRUE(log.Contains(engine::LogLevel::Error, "Cannot open the database"));
+}
+
+// The database holds children's names: the file and the -wal and -shm files SQLite makes
+// beside it are their owner's only, also under the usual umask 022 of a test, and an older
+// file that others could read is closed when it is opened.
+TEST(SqlOpenTest, TheFileAndItsWalFilesAreTheOwnersOnly) {
+    namespace fs = std::filesystem;
+    testing_support::TempDir dir;
+    for (bool existing : {false, true}) {
+        const fs::path file = dir / (existing ? "old.db" : "new.db");
+        if (existing) {
+            ASSERT_TRUE(engine::SqlDatabase::Open(file.string()));
+            fs::permissions(file, fs::perms(0644));
+        }
+        auto db = engine::SqlDatabase::Open(file.string());
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->Execute("CREATE TABLE Kids (name TEXT)"));
+        for (const char* suffix : {"", "-wal", "-shm"})
+            EXPECT_EQ(fs::status(file.string() + suffix).permissions() & fs::perms::mask,
+                      fs::perms::owner_read | fs::perms::owner_write)
+                << file << suffix;
+    }
 }
 
 }  // namespace

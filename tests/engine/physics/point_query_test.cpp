@@ -31,6 +31,7 @@ struct PointQueryCase {
     Vec2 point;
     std::string expected;  // empty: no collider
 };
+void PrintTo(const PointQueryCase& c, std::ostream* os) { *os << c.label; }
 
 class PointQueryTest : public testing_support::HeadlessTest, public testing::WithParamInterface<PointQueryCase> {
 protected:
@@ -78,6 +79,7 @@ struct BoundsCase {
     Vec2 offset;
     engine::Rect expected;
 };
+void PrintTo(const BoundsCase& c, std::ostream* os) { *os << c.label; }
 
 class ColliderBoundsTest : public testing_support::HeadlessTest, public testing::WithParamInterface<BoundsCase> {};
 

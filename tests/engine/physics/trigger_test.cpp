@@ -57,6 +57,7 @@ struct MoveCase {
     std::vector<Vec2> positions;  // where the box stands in successive frames
     std::vector<Events> expected;  // the events of each of those frames
 };
+void PrintTo(const MoveCase& c, std::ostream* os) { *os << c.label; }
 
 class TriggerMoveTest : public TriggerTest, public testing::WithParamInterface<MoveCase> {};
 
@@ -93,6 +94,7 @@ struct EndCase {
     std::function<void(GameObject& box)> end;
     Events expected;  // reported as the contact ends, in that frame
 };
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
 
 class TriggerEndTest : public TriggerTest, public testing::WithParamInterface<EndCase> {};
 

@@ -148,6 +148,7 @@ struct DecodeCase {
     Value states;
     std::string error;  // empty: decodes
 };
+void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.label; }
 
 class AnimationStateDecodeTest : public testing::TestWithParam<DecodeCase> {};
 

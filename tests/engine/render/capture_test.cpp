@@ -1,10 +1,12 @@
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "engine/core/camera.hpp"
 #include "engine/core/platform.hpp"
+#include "engine/core/routine.hpp"
 #include "engine/render/line_renderer.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/render/scene_renderer.hpp"
@@ -43,6 +45,34 @@ std::shared_ptr<engine::Sprite> TwoColourSprite(int width, int height, Rgb left,
         }
     return sprite;
 }
+
+// Asks for a capture in its first Update, then changes what the frame shows: hides one
+// object at once and shows another once the frame has been drawn. Notes whether the file
+// was there when its routine resumed at the end of the frame.
+class CaptureDuringAFrame : public engine::Behaviour {
+public:
+    std::string path;
+    engine::GameObject* hideAfterAsking = nullptr;
+    engine::GameObject* showAtEndOfFrame = nullptr;
+    bool accepted = false;
+    bool writtenByEndOfFrame = false;
+
+    void Update() override {
+        if (_asked) return;
+        _asked = true;
+        accepted = engine::Platform::Get().CaptureScreen(path);
+        if (hideAfterAsking) hideAfterAsking->SetActive(false);
+        StartRoutine(AtEndOfFrame());
+    }
+
+private:
+    engine::Routine AtEndOfFrame() {
+        co_await engine::EndOfFrame{};
+        writtenByEndOfFrame = std::filesystem::exists(path);
+        if (showAtEndOfFrame) showAtEndOfFrame->SetActive(true);
+    }
+    bool _asked = false;
+};
 
 // A 320x200 screen through a camera of size 5 at the origin: 20 pixels per world unit,
 // world (0, 0) at screen (160, 100).
@@ -184,6 +214,36 @@ TEST_F(CaptureTest, AFileThatCannotBeWrittenFailsWithAnError) {
     std::string path = (DataDir() / "missing-folder" / "capture.jpeg").string();
     EXPECT_FALSE(engine::Platform::Get().CaptureScreen(path));
     EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "Screen capture to " + path + " failed"));
+}
+
+TEST_F(CaptureTest, ACaptureAskedForDuringAFrameShowsThatFrameAsDrawnAndIsWrittenByItsEnd) {
+    auto& hidden = AddSprite("HiddenLater", {-4, 0}, TwoColourSprite(40, 40, k_Red, k_Red, 20)).GetGameObject();
+    auto& shown = AddSprite("ShownLater", {4, 0}, TwoColourSprite(40, 40, k_Green, k_Green, 20)).GetGameObject();
+    shown.SetActive(false);
+    auto& probe = CreateObject("Probe").AddComponent<CaptureDuringAFrame>();
+    probe.path = (DataDir() / "frame.jpeg").string();
+    probe.hideAfterAsking = &hidden;
+    probe.showAtEndOfFrame = &shown;
+    StepFrames(1);
+
+    EXPECT_TRUE(probe.accepted);
+    EXPECT_TRUE(probe.writtenByEndOfFrame);
+    Image image;
+    ASSERT_TRUE(Image::Decode(probe.path, image));
+    EXPECT_TRUE(Near(image.At(80, 100), k_Background)) << "hidden before the frame was drawn";
+    EXPECT_TRUE(Near(image.At(240, 100), k_Background)) << "shown only after it was drawn";
+    EXPECT_FALSE(std::filesystem::exists(probe.path + ".part"));
+    StepFrames(2);
+    EXPECT_FALSE(Logged().Contains(engine::LogLevel::Error, "Screen capture"));
+}
+
+TEST_F(CaptureTest, ACaptureOfAFrameThatCannotBeWrittenIsReportedWhenTheFrameIsDrawn) {
+    auto& probe = CreateObject("Probe").AddComponent<CaptureDuringAFrame>();
+    probe.path = (DataDir() / "missing-folder" / "frame.jpeg").string();
+    StepFrames(1);
+    EXPECT_TRUE(probe.accepted) << "asked for: it waits for the frame";
+    EXPECT_FALSE(probe.writtenByEndOfFrame);
+    EXPECT_TRUE(Logged().Contains(engine::LogLevel::Error, "Screen capture to " + probe.path + " failed"));
 }
 
 TEST_F(CaptureTest, ACaptureFollowsAChangedScreenSizeAndRemakesSpriteTextures) {

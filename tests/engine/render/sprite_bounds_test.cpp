@@ -17,6 +17,7 @@ struct SpriteBoundsCase {
     Vec2 scale;
     engine::Rect expected;  // the object stands at (1, 2)
 };
+void PrintTo(const SpriteBoundsCase& c, std::ostream* os) { *os << c.label; }
 
 class SpriteBoundsTest : public testing_support::HeadlessTest, public testing::WithParamInterface<SpriteBoundsCase> {};
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
 
+#include "engine/core/registry.hpp"
 #include "engine/scene_data/content_check.hpp"
 #include "probe.hpp"
 #include "support/content_folder.hpp"
@@ -37,6 +41,35 @@ TEST(ContentCheckTest, ReportsEachProblemWithFileAndPath) {
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
         return line.rfind("broken/scenes/NotJson.json: not valid JSON: ", 0) == 0;
     })) << testing::PrintToString(lines);
+}
+
+// Wants every entry of its list filled, which no single entry's decoding can tell.
+class Roster : public engine::Behaviour {
+public:
+    static void Describe(engine::TypeBuilder<Roster>& type) {
+        type.Field("_members", &Roster::_members).CheckContent(&Roster::CheckContent);
+    }
+    void CheckContent(std::vector<std::string>& problems) const {
+        for (std::size_t i = 0; i < _members.size(); ++i)
+            if (!_members[i]) problems.push_back("member " + std::to_string(i) + " is empty");
+    }
+
+private:
+    std::vector<engine::Ref<engine::GameObject>> _members;
+};
+
+TEST(ContentCheckTest, AComponentReportsItsOwnProblemsAtItsPlaceOnceTheSceneIsWhole) {
+    engine::RegisterComponentType<Roster>("Roster");
+    scene_data_test::ContentFolder content;
+    // The first member names an object built after the roster: checked too early, it would be empty.
+    content.WriteScene("Rooms", R"({"objects": [{"name": "Hall", "children": [
+      {"name": "Desk", "components": [{"type": "Roster", "_members": ["Hall/Door", null]}]},
+      {"name": "Door"}]}]})");
+
+    const std::vector<std::string> lines = Lines(engine::ContentCheck(content.Dir()).Run());
+
+    const std::string file = std::filesystem::path(content.Dir()).filename().string() + "/scenes/Rooms.json";
+    EXPECT_EQ(lines, std::vector<std::string>{file + ": objects/Hall/Desk/components/Roster: member 1 is empty"});
 }
 
 TEST(ContentCheckTest, AMissingFolderIsReported) {

@@ -1,5 +1,7 @@
 #include "probe.hpp"
 
+#include "engine/core/camera.hpp"
+
 namespace scene_data_test {
 
 void RegisterProbe() { engine::RegisterComponentType<Probe>("Probe"); }
@@ -27,7 +29,10 @@ void Probe::Awake() {
     ++awakes;
     ++awakened;
     peerSetInAwake = static_cast<bool>(_peer);
+    mainCameraInAwake = engine::Camera::Main();
 }
+
+void Probe::Start() { mainCameraInStart = engine::Camera::Main(); }
 
 }  // namespace scene_data_test
 

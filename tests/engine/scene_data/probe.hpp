@@ -10,6 +10,10 @@
 #include "engine/render/render_target.hpp"
 #include "engine/scene_data/template.hpp"
 
+namespace engine {
+class Camera;
+}  // namespace engine
+
 namespace scene_data_test {
 
 enum class Mood { Calm, Cheerful };
@@ -21,6 +25,7 @@ public:
     static void Describe(engine::TypeBuilder<Probe>& type);
 
     void Awake() override;
+    void Start() override;
     void Update() override { ++updates; }
     void Ping() { ++pings; }
     void Add(int amount) { total += amount; }
@@ -43,6 +48,8 @@ public:
     static inline int awakened = 0;  // by every probe
     int awakes = 0;
     bool peerSetInAwake = false;
+    engine::Camera* mainCameraInAwake = nullptr;
+    engine::Camera* mainCameraInStart = nullptr;
     int updates = 0;
     int pings = 0;
     int total = 0;

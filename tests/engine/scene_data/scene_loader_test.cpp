@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <string_view>
 
+#include "engine/core/camera.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/scene_data/field_overrides.hpp"
 #include "engine/scene_data/scene_loader.hpp"
@@ -96,6 +100,7 @@ struct BrokenCase {
     const char* path;
     const char* message;
 };
+void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenSceneTest : public SceneLoaderTest, public testing::WithParamInterface<BrokenCase> {};
 
@@ -177,6 +182,28 @@ TEST_F(SceneLoaderTest, AFaultyFieldLeavesTheRestOfTheSceneBuilt) {
     EXPECT_EQ(ProbeAt("A")->_count, 0);
 }
 
+// Objects awake in file order; the main camera is there for all of them, wherever it stands,
+// and it is the camera of the scene that has just been opened, not of the one it replaced.
+TEST_F(SceneLoaderTest, EveryAwakeAndStartFindsTheScenesMainCameraWhateverItsPlace) {
+    for (const char* name : {"First", "Second"}) {
+        SCOPED_TRACE(name);
+        content.WriteScene(name, R"({"objects": [
+          {"name": "Early", "components": [{"type": "Probe"}]},
+          {"name": "Rig", "children": [{"name": "MainCamera", "components": [{"type": "Camera"}]}]},
+          {"name": "Late", "components": [{"type": "Probe"}]}]})");
+        engine::SceneLoader loader(content.Dir());
+        Open(loader, name);
+        StepFrames(1);
+        ASSERT_EQ(ActiveScene().Name(), name);
+        auto* camera = GetEngine().Scenes().Find("Rig/MainCamera")->GetComponent<engine::Camera>();
+        ASSERT_NE(camera, nullptr);
+        for (const char* path : {"Early", "Late"}) {
+            EXPECT_EQ(ProbeAt(path)->mainCameraInAwake, camera) << path;
+            EXPECT_EQ(ProbeAt(path)->mainCameraInStart, camera) << path;
+        }
+    }
+}
+
 TEST_F(SceneLoaderTest, AMissingOrBrokenSceneKeepsTheCurrentOne) {
     content.WriteScene("Good", R"({"objects": [{"name": "Here"}]})");
     content.WriteScene("Broken", R"({"objects": )");
@@ -231,6 +258,7 @@ struct OverrideCase {
     const char* assignment;
     engine::Value expected;
 };
+void PrintTo(const OverrideCase& c, std::ostream* os) { *os << c.assignment; }
 
 class OverrideValueTest : public testing::TestWithParam<OverrideCase> {
 protected:
@@ -263,7 +291,14 @@ INSTANTIATE_TEST_SUITE_P(Values, OverrideValueTest,
                                          OverrideCase{"Probe._label=\"7\"", "7"},
                                          OverrideCase{"Probe._count=3", 3},
                                          OverrideCase{"Probe._flag=false", false},
-                                         OverrideCase{"Probe._numbers=[1,2]", engine::Value::Array{1, 2}}));
+                                         OverrideCase{"Probe._numbers=[1,2]", engine::Value::Array{1, 2}}),
+                         [](const testing::TestParamInfo<OverrideCase>& info) {
+                             // "Probe._label=a=b" names its case "label_a_b".
+                             std::string name;
+                             for (char ch : std::string_view(info.param.assignment).substr(sizeof("Probe._") - 1))
+                                 name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
+                             return name;
+                         });
 
 TEST(FieldOverridesTest, RejectsAssignmentsOfAnotherShapeOrUnknownNames) {
     scene_data_test::RegisterProbe();

@@ -137,6 +137,7 @@ void PushKey(SDL_Keycode code) {
     SDL_PushEvent(&event);
 }
 
+// Text input (the on-screen keyboard on a tablet) runs only while the field has the focus.
 TEST_F(EventPumpTest, TypedTextAndEditingKeysReachTheFocusedInputField) {
     auto& canvas = CreateObject("Canvas");
     canvas.AddComponent<engine::Canvas>();
@@ -151,12 +152,14 @@ TEST_F(EventPumpTest, TypedTextAndEditingKeysReachTheFocusedInputField) {
     std::vector<std::string> ends;
     field.OnEndEdit.Subscribe([&](const std::string& text) { ends.push_back(text); });
     StepFrames(1);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "no keyboard before a field has the focus";
 
     PushMouseButton(SDL_MOUSEBUTTONDOWN, 160, 100);  // a click on the field focuses it
     StepFrames(1);
     PushMouseButton(SDL_MOUSEBUTTONUP, 160, 100);
     StepFrames(1);
     ASSERT_EQ(engine::UiSystem::Current()->Focused(), &field);
+    EXPECT_TRUE(SDL_IsTextInputActive()) << "the focused field starts text input";
 
     for (const char* text : {"ñ", "á", "B"}) PushText(text);
     PushKey(SDLK_BACKSPACE);
@@ -170,6 +173,7 @@ TEST_F(EventPumpTest, TypedTextAndEditingKeysReachTheFocusedInputField) {
     StepFrames(1);
     EXPECT_EQ(ends, std::vector<std::string>{"ñáx"});
     EXPECT_EQ(engine::UiSystem::Current()->Focused(), nullptr);
+    EXPECT_FALSE(SDL_IsTextInputActive()) << "the end of the edit stops it";
 }
 
 TEST_F(EventPumpTest, ClosingTheWindowAsksTheEngineToQuit) {

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/camera.hpp"
 #include "engine/render/line_renderer.hpp"
@@ -52,7 +55,7 @@ protected:
         camera.SetBackgroundColor({0.2f, 0.4f, 0.8f, 1});
     }
     void TearDown() override {
-        for (int token : _overlays) engine::SceneRenderer::RemoveOverlay(token);
+        RemoveOverlays();
         SdlWindowTest::TearDown();
     }
 
@@ -67,6 +70,10 @@ protected:
     }
     void AddOverlay(engine::SceneRenderer::Overlay overlay) {
         _overlays.push_back(engine::SceneRenderer::AddOverlay(std::move(overlay)));
+    }
+    void RemoveOverlays() {
+        for (int token : _overlays) engine::SceneRenderer::RemoveOverlay(token);
+        _overlays.clear();
     }
 
 private:
@@ -123,6 +130,30 @@ TEST_F(WindowRenderTest, TextTakesOneGlyphPerAccentedLetter) {
     style.pixelSize = 40;
     for (auto [accented, plain] : {std::pair{"ñ", "n"}, std::pair{"á", "a"}, std::pair{"Ñ", "N"}}) {
         EXPECT_EQ(target.MeasureText(accented, style).x, target.MeasureText(plain, style).x) << accented;
+    }
+}
+
+// The window's renderer samples the picture of a line at its pixel centres: a line placed
+// between pixels would take some glyph columns twice and drop others, pale nicks in the
+// letters. Text keeps to whole pixels, so it looks the same wherever the layout puts it.
+TEST_F(WindowRenderTest, TextBetweenPixelsLooksAsOnWholePixels) {
+    auto& target = Desktop().Renderer().Target();
+    engine::TextStyle style;
+    style.pixelSize = 31;
+    style.bold = true;
+    auto rowsOf = [&](Vec2 origin) {
+        AddOverlay([&, origin](engine::RenderTarget& overlay) { overlay.DrawText("Sincronización", style, origin); });
+        Desktop().Renderer().DrawFrame();
+        std::vector<std::uint8_t> rgb;
+        int width = 0, height = 0;
+        EXPECT_TRUE(target.ReadPixels(rgb, width, height));
+        RemoveOverlays();
+        return rgb;
+    };
+    const std::vector<std::uint8_t> whole = rowsOf({20, 80});
+    for (float offset : {0.25f, 0.5f, 0.75f}) {
+        Vec2 between{20 + offset - std::round(offset), 80 + offset - std::round(offset)};
+        EXPECT_EQ(rowsOf(between), whole) << "drawn at " << between.x << ", " << between.y;
     }
 }
 

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <chrono>
 #include <cstdio>
@@ -14,9 +11,8 @@
 #include <vector>
 
 #include "engine/sdl/sdl_platform.hpp"
+#include "support/app_process.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -25,46 +21,10 @@ std::string ReadFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The app as a child process, its output going to a file.
-class AppProcess {
-public:
-    AppProcess(std::vector<std::string> arguments, const std::filesystem::path& output) {
-        arguments.insert(arguments.begin(), SEMILLA_EXECUTABLE);
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&_pid, SEMILLA_EXECUTABLE, &actions, nullptr, argv.data(), environ) != 0) _pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~AppProcess() {
-        if (_pid > 0 && !_exited) {
-            kill(_pid, SIGKILL);
-            Wait();
-        }
-    }
-    bool Started() const { return _pid > 0; }
-    void Interrupt() const { kill(_pid, SIGINT); }
-    // The exit code; -1 when the process did not exit normally.
-    int Wait() {
-        int status = 0;
-        waitpid(_pid, &status, 0);
-        _exited = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-
-private:
-    pid_t _pid = -1;
-    bool _exited = false;
-};
-
 class WindowRunTest : public ::testing::Test {
 protected:
     int Run(std::vector<std::string> arguments) {
-        AppProcess app(std::move(arguments), OutputFile());
+        testing_support::AppProcess app(std::move(arguments), OutputFile());
         EXPECT_TRUE(app.Started());
         return app.Wait();
     }
@@ -86,8 +46,8 @@ TEST_F(WindowRunTest, WithoutHeadlessTheAppRunsInAWindowAndLogsToTheTerminalAndI
     }
 }
 
-TEST_F(WindowRunTest, AnInterruptClosesTheWindowCleanly) {
-    AppProcess app({"--window", "320x200", "--scene", "Sample", "--data-dir", DataDir()}, OutputFile());
+TEST_F(WindowRunTest, AnInterruptClosesTheWindowCleanlyAndSaysSo) {
+    testing_support::AppProcess app({"--window", "320x200", "--scene", "Sample", "--data-dir", DataDir()}, OutputFile());
     ASSERT_TRUE(app.Started());
     // The app's own start-up runs on the wall clock; this only bounds the wait for it.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -96,7 +56,8 @@ TEST_F(WindowRunTest, AnInterruptClosesTheWindowCleanly) {
     ASSERT_NE(Log().find("Scene \"Sample\" loaded"), std::string::npos) << Output();
     app.Interrupt();
     EXPECT_EQ(app.Wait(), 0) << Output();
-    EXPECT_NE(Log().find("(the window was closed)"), std::string::npos) << Log();
+    EXPECT_NE(Log().find("frames (stopped by SIGINT)"), std::string::npos) << Log();
+    EXPECT_EQ(Log().find("the window was closed"), std::string::npos) << Log();
 }
 
 TEST_F(WindowRunTest, AFirstSceneThatCannotBeOpenedFails) {

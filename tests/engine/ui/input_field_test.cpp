@@ -78,6 +78,8 @@ TEST_P(InputFieldTest, EditsAndReportsAsTheUserDoes) {
     EXPECT_EQ(ends, c.ends);
     EXPECT_EQ(field.IsFocused(), c.focused);
     EXPECT_EQ(field.Placeholder()->Enabled(), c.text.empty());
+    EXPECT_EQ(GetPlatform().TextInputActive(), UiSystem::Current()->Focused() != nullptr)
+        << "text input (the on-screen keyboard) runs exactly while a field has the focus";
 }
 
 using V = std::vector<std::string>;
@@ -129,6 +131,28 @@ TEST_F(InputFieldTest, TypedTextAfterTabGoesToTheNextField) {
     EXPECT_TRUE(other.IsFocused());
     EXPECT_EQ(other.GetText(), "Ana");
     EXPECT_EQ(field.GetText(), "");
+}
+
+TEST_F(InputFieldTest, TextInputFollowsTheFocusedField) {
+    StepFrames(1);
+    EXPECT_FALSE(GetPlatform().TextInputActive());
+    Tap(Centre(field));
+    EXPECT_TRUE(GetPlatform().TextInputActive());
+    EXPECT_EQ(GetPlatform().TextInputField(), engine::RectTransform::ScreenRectOf(field.GetGameObject()));
+    Tap(Centre(other));
+    EXPECT_TRUE(GetPlatform().TextInputActive());
+    EXPECT_EQ(GetPlatform().TextInputField(), engine::RectTransform::ScreenRectOf(other.GetGameObject()))
+        << "the keyboard keeps the newly focused field in view";
+}
+
+TEST_F(InputFieldTest, TextInputStopsWhenTheUiGoesAwayWithAFocusedField) {
+    StepFrames(1);
+    Tap(Centre(field));
+    ASSERT_TRUE(GetPlatform().TextInputActive());
+    GetEngine().Destroy(*canvasObject);
+    StepFrames(1);
+    EXPECT_EQ(UiSystem::Current(), nullptr);
+    EXPECT_FALSE(GetPlatform().TextInputActive());
 }
 
 // A handler that rewrites the text (as an upper-casing helper does) is told about its own

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "engine/audio/audio_clip.hpp"
-#include "engine/audio/ogg_vorbis.hpp"
+#include "engine/audio/ogg_vorbis_encoder.hpp"
 #include "engine/core/log.hpp"
 #include "engine/video/video_clip.hpp"
 #include "support/temp_dir.hpp"
