@@ -1,12 +1,12 @@
 #include "activities/arithmetic_controller.hpp"
 
 #include "activities/arithmetic_answer.hpp"
-#include "activities/instruction_playback.hpp"
 #include "engine/audio/audio_source.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/core/scene.hpp"
 #include "flow/game_manager.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "activities/instruction_playback.hpp"
 #include "activities/patterns_draggable_component.hpp"
 #include "activities/patterns_draggables_container.hpp"
 #include "activities/resumption.hpp"
@@ -11,6 +10,7 @@
 #include "engine/core/log.hpp"
 #include "flow/game_manager.hpp"
 #include "model/answer.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 

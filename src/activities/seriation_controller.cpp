@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "activities/instruction_playback.hpp"
 #include "activities/resumption.hpp"
 #include "activities/seriation_draggable_component.hpp"
 #include "activities/seriation_draggables_container.hpp"
@@ -12,6 +11,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/core/scene.hpp"
 #include "flow/game_manager.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 

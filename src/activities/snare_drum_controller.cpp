@@ -1,6 +1,7 @@
 #include "activities/snare_drum_controller.hpp"
 
-#include "activities/instruction_playback.hpp"
+#include <utility>
+
 #include "activities/resumption.hpp"
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -8,6 +9,7 @@
 #include "engine/core/registry.hpp"
 #include "engine/render/animator.hpp"
 #include "flow/game_manager.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 
@@ -26,6 +28,7 @@ void SnareDrumController::Describe(engine::TypeBuilder<SnareDrumController>& typ
         .Field("_wordsClips", &SnareDrumController::_wordsClips)
         .Field("_correctAnswers", &SnareDrumController::_correctAnswers)
         .Field("_replayButton", &SnareDrumController::_replayButton)
+        .Field("_instructionsClips", &SnareDrumController::_instructionsClips)
         .Operation("PlayCurrentWord", &SnareDrumController::PlayCurrentWord)
         .Operation("SaveAmountOfTouchesAndGoToNextQuestion",
                    &SnareDrumController::SaveAmountOfTouchesAndGoToNextQuestion)
@@ -46,6 +49,9 @@ void SnareDrumController::CheckContent(std::vector<std::string>& problems) const
         if (_correctAnswers[i] < 1)
             problems.push_back("_correctAnswers[" + std::to_string(i) + "] is " + std::to_string(_correctAnswers[i]) +
                                "; a word has at least one syllable");
+    if (!_instructionsClips.empty() && _instructionsClips.size() != _wordsClips.size())
+        problems.push_back("_instructionsClips holds " + std::to_string(_instructionsClips.size()) +
+                           ", but there are " + std::to_string(_wordsClips.size()) + " words");
     const std::pair<const char*, bool> references[] = {{"_leftStickAnim", static_cast<bool>(_leftStickAnim)},
                                                          {"_rightStickAnim", static_cast<bool>(_rightStickAnim)},
                                                          {"_audioSource", static_cast<bool>(_audioSource)},
@@ -64,7 +70,7 @@ void SnareDrumController::CheckIfThisIsAReconnectionAndAdjustToIt() {
         return;
     }
     SetNewWord();
-    PlayCurrentWord();
+    IntroduceCurrentWord();
 }
 
 void SnareDrumController::SetNewWord() {
@@ -78,6 +84,30 @@ void SnareDrumController::SetNewWord() {
 
 void SnareDrumController::PlayCurrentWord() {
     StartInstructionPlayback(*this, _instructionRoutine, _audioSource.Get(), _replayButton.Get());
+}
+
+void SnareDrumController::IntroduceCurrentWord() {
+    std::shared_ptr<engine::AudioClip> instruction = InstructionBeforeCurrentWord();
+    if (!instruction || !_audioSource) {
+        PlayCurrentWord();
+        return;
+    }
+    if (_instructionRoutine) StopRoutine(_instructionRoutine);
+    _instructionRoutine = StartRoutine(InstructAndPlayWordRoutine(std::move(instruction)));
+}
+
+// The source says the instruction and then gets the word back; the replay control stays
+// hidden until the word is over.
+engine::Routine SnareDrumController::InstructAndPlayWordRoutine(std::shared_ptr<engine::AudioClip> instruction) {
+    _audioSource->SetClip(std::move(instruction));
+    co_await PlayInstructionRoutine(_audioSource, _replayButton);
+    SetNewWord();
+    co_await PlayInstructionRoutine(_audioSource, _replayButton);
+}
+
+std::shared_ptr<engine::AudioClip> SnareDrumController::InstructionBeforeCurrentWord() const {
+    const auto word = static_cast<std::size_t>(_currentWord);
+    return word < _instructionsClips.size() ? _instructionsClips[word] : nullptr;
 }
 
 void SnareDrumController::PlayDrum() {
@@ -103,7 +133,7 @@ void SnareDrumController::SaveAmountOfTouchesAndGoToNextQuestion() {
     _touchCount = 0;
     if (!WordsAreOver()) {
         SetNewWord();
-        PlayCurrentWord();
+        IntroduceCurrentWord();
         return;
     }
     _handBack.HandBack();

@@ -22,7 +22,9 @@ namespace semilla {
 // counts the child's taps on the drum, each sounding the drum and swinging the left and the
 // right stick in turn. The continue control saves the count of the word, scored against its
 // syllables, writes the record at once and says the next word; after the last word it hands
-// back to the flow. A resumed evaluation goes on with its first unanswered word.
+// back to the flow. A resumed evaluation goes on with its first unanswered word. A word may
+// have a narrated instruction before it (what to do, for the practice and the first test):
+// the word follows when the instruction is over, and taps count during both.
 class SnareDrumController : public engine::Behaviour {
 public:
     static void Describe(engine::TypeBuilder<SnareDrumController>& type);
@@ -45,6 +47,10 @@ public:
 private:
     void CheckIfThisIsAReconnectionAndAdjustToIt();
     void SetNewWord();
+    // Plays the word on turn, after its instruction when it has one.
+    void IntroduceCurrentWord();
+    engine::Routine InstructAndPlayWordRoutine(std::shared_ptr<engine::AudioClip> instruction);
+    std::shared_ptr<engine::AudioClip> InstructionBeforeCurrentWord() const;
     void SaveAnswer();
     bool WordsAreOver() const { return _currentWord >= static_cast<int>(_wordsClips.size()); }
 
@@ -54,6 +60,8 @@ private:
     std::shared_ptr<engine::AudioClip> _drumNoise;
     std::vector<std::shared_ptr<engine::AudioClip>> _wordsClips;
     std::vector<std::int32_t> _correctAnswers;
+    // None, or one per word: the instruction said before it (empty for a word without).
+    std::vector<std::shared_ptr<engine::AudioClip>> _instructionsClips;
     engine::Ref<engine::GameObject> _replayButton;
     engine::RoutineHandle _instructionRoutine;
     int _currentWord = 0;

@@ -13,7 +13,7 @@
 #include "flow/game_manager.hpp"
 #include "media/line.hpp"
 #include "media/media_file.hpp"
-#include "media/narrated_instruction.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 namespace {
@@ -50,8 +50,7 @@ void DrawManager::OnDisable() {
 }
 
 void DrawManager::PlayInstruction() {
-    if (_instructionRoutine) StopRoutine(_instructionRoutine);
-    _instructionRoutine = StartRoutine(PlayInstructionRoutine(_audioSource, _replayButton));
+    StartInstructionPlayback(*this, _instructionRoutine, _audioSource.Get(), _replayButton.Get());
 }
 
 void DrawManager::ReplayInstruction() { PlayInstruction(); }

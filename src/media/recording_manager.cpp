@@ -14,7 +14,7 @@
 #include "engine/ui/text.hpp"
 #include "flow/game_manager.hpp"
 #include "media/media_file.hpp"
-#include "media/narrated_instruction.hpp"
+#include "scenes/instruction_playback.hpp"
 
 namespace semilla {
 namespace {
@@ -120,8 +120,7 @@ void RecordingManager::PlayInstruction() {
     // The source may hold the recording since it was listened to: the instruction goes back on.
     if (_audioSource && _instructionClip && _audioSource->Clip() != _instructionClip)
         _audioSource->SetClip(_instructionClip);
-    if (_instructionRoutine) StopRoutine(_instructionRoutine);
-    _instructionRoutine = StartRoutine(PlayInstructionRoutine(_audioSource, _replayButton));
+    StartInstructionPlayback(*this, _instructionRoutine, _audioSource.Get(), _replayButton.Get());
 }
 
 void RecordingManager::ReplayInstruction() { PlayInstruction(); }

@@ -1,23 +1,31 @@
 #pragma once
 
 #include <string>
-#include <utility>
 
 namespace semilla {
 
-// Hands the running section back to the flow (GameManager::CurrentSectionHasEnded) once.
-// A scene load that fails keeps the section's scene, and a second press there must not
-// move the flow on again. Without a GameManager nothing is handed back; a later call tries again.
+class GameManager;
+
+// Hands the running section back to the flow once: GameManager::CurrentSectionHasEnded for
+// the scenes the child plays, GameManager::VideoHasEnded for the video scene. A scene load
+// that fails keeps the section's scene, and a second press there must not move the flow on
+// again. Without a GameManager nothing is handed back; a later call tries again.
 class SectionHandBack {
 public:
-    // `activity` names the section's scene in the log ("The seriation activity").
-    explicit SectionHandBack(std::string activity) : _activity(std::move(activity)) {}
+    using FlowStep = void (GameManager::*)();
 
-    void HandBack();
+    // `scene` names the section's scene in the log ("The seriation activity"); it hands back
+    // through CurrentSectionHasEnded.
+    explicit SectionHandBack(std::string scene);
+    SectionHandBack(std::string scene, FlowStep step);
+
+    // True when this call handed the section back.
+    bool HandBack();
     bool HasHandedBack() const { return _handedBack; }
 
 private:
-    std::string _activity;
+    std::string _scene;
+    FlowStep _step;
     bool _handedBack = false;
 };
 

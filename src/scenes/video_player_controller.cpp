@@ -135,19 +135,11 @@ void VideoPlayerController::HandleEndOfVideo(engine::VideoPlayer&) { GetOutOfVid
 
 void VideoPlayerController::GetOutOfVideoScene() {
     // A scene load that fails keeps this scene; a later skip must not move the flow again.
-    if (_handedBack) {
-        engine::Log::Info("The video scene has already handed back to the flow");
-        return;
+    if (!_handBack.HasHandedBack()) {
+        if (_musicAudioSource) _musicAudioSource->Stop();
+        DetachEndOfVideo();
     }
-    if (_musicAudioSource) _musicAudioSource->Stop();
-    DetachEndOfVideo();
-    GameManager* manager = GameManager::Instance();
-    if (!manager) {
-        engine::Log::Warning("The video has ended but there is no GameManager to hand back to");
-        return;
-    }
-    _handedBack = true;
-    manager->VideoHasEnded();
+    _handBack.HandBack();
 }
 
 void VideoPlayerController::DetachEndOfVideo() {

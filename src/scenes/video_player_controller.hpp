@@ -9,6 +9,8 @@
 #include "engine/core/registry_fwd.hpp"
 #include "engine/core/routine.hpp"
 #include "model/sections.hpp"
+#include "flow/game_manager.hpp"
+#include "scenes/section_hand_back.hpp"
 #include "scenes/video_assets.hpp"
 
 namespace engine {
@@ -72,7 +74,7 @@ private:
     engine::Ref<engine::VideoPlayer> _videoPlayer;
 
     std::optional<int> _endOfVideoToken;
-    bool _handedBack = false;
+    SectionHandBack _handBack{"The video scene", &GameManager::VideoHasEnded};
 };
 
 }  // namespace semilla

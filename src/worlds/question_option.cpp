@@ -1,9 +1,12 @@
 #include "worlds/question_option.hpp"
 
-#include "engine/core/camera.hpp"
+#include <optional>
+
+#include "engine/core/input.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/physics/physics.hpp"
+#include "scenes/first_touch.hpp"
 #include "scenes/interaction_sound_manager.hpp"
 
 namespace semilla {
@@ -24,31 +27,18 @@ void QuestionOption::Start() {
 }
 
 void QuestionOption::Update() {
-    if (engine::Input::TouchCount() == 0) return;
-    const engine::Touch& touch = engine::Input::GetTouch(0);
-    if (TouchBeganOnMe(touch)) {
-        _touchID = touch.fingerId;
-        if (_canBeInteracted && !_imSelected) {
-            SelectOption();
-            IWasClicked.Raise(*this);
-            if (InteractionSoundManager* sounds = InteractionSoundManager::Instance()) sounds->PlayInteractionSound();
-        }
+    const std::optional<FirstTouch> touch = FirstTouch::Read(GetGameObject());
+    if (!touch || !TouchBeganOnMe(*touch)) return;
+    if (_canBeInteracted && !_imSelected) {
+        SelectOption();
+        IWasClicked.Raise(*this);
+        if (InteractionSoundManager* sounds = InteractionSoundManager::Instance()) sounds->PlayInteractionSound();
     }
-    if ((touch.phase == engine::TouchPhase::Ended || touch.phase == engine::TouchPhase::Canceled) &&
-        touch.fingerId == _touchID)
-        _touchID = -1;
 }
 
-bool QuestionOption::TouchBeganOnMe(const engine::Touch& touch) const {
-    if (touch.phase != engine::TouchPhase::Began || !_collider) return false;
+bool QuestionOption::TouchBeganOnMe(const FirstTouch& touch) const {
     // A touch on a control over the option (replay, skip) is the control's alone.
-    if (engine::Input::IsPointerOverUI(touch.fingerId)) return false;
-    const engine::Camera* camera = engine::Camera::Main();
-    if (!camera) {
-        engine::Log::Warning("Option " + std::to_string(_optionNumber) + " finds no main camera to place a touch");
-        return false;
-    }
-    return engine::Physics2D::OverlapPoint(camera->ScreenToWorld(touch.position)) == _collider.Get();
+    return touch.Began() && !engine::Input::IsPointerOverUI(touch.fingerId) && touch.Hits(_collider.Get());
 }
 
 }  // namespace semilla

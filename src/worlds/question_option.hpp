@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/core/event.hpp"
-#include "engine/core/input.hpp"
 #include "engine/core/object.hpp"
 #include "engine/core/registry_fwd.hpp"
 
@@ -10,6 +9,8 @@ class Collider2D;
 }  // namespace engine
 
 namespace semilla {
+
+struct FirstTouch;
 
 // One touchable answer of a question: a drawing with a collider inside the question's
 // template. Every frame it looks at the first touch of the screen; a touch that begins on
@@ -51,13 +52,12 @@ protected:
     bool _canBeInteracted = true;
 
 private:
-    // The touch began this frame on this option's collider.
-    bool TouchBeganOnMe(const engine::Touch& touch) const;
+    // The touch began this frame on this option's collider, not on a UI element above it.
+    bool TouchBeganOnMe(const FirstTouch& touch) const;
 
     int _optionNumber = 0;
     bool _imSelected = false;
     engine::Ref<engine::Collider2D> _collider;
-    int _touchID = -1;
 };
 
 }  // namespace semilla

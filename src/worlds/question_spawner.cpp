@@ -5,7 +5,6 @@
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
 #include "engine/ui/button.hpp"
-#include "flow/game_manager.hpp"
 #include "model/global_data.hpp"
 #include "scenes/interaction_sound_manager.hpp"
 #include "worlds/background_creator.hpp"
@@ -215,7 +214,7 @@ void QuestionSpawner::SpawnQuestion() {
 
 void QuestionSpawner::Update() {
     Question* live = _currentQuestion.Get();
-    if (!live || _handedBack) return;
+    if (!live || _handBack.HasHandedBack()) return;
     const float x = live->GetGameObject().Position().x;
     if (!(x < -_screenWidth / 2 - _currentQuestionWidth / 2 - _buffer)) return;
     DetachFromCurrentQuestion();
@@ -281,19 +280,7 @@ void QuestionSpawner::ReplayInstructions() {
 void QuestionSpawner::SkipSection() { HandBack(); }
 
 void QuestionSpawner::HandBack() {
-    // A scene load that fails keeps this scene; the flow must not move on a second time.
-    if (_handedBack) {
-        engine::Log::Info("The question world has already handed back to the flow");
-        return;
-    }
-    GameManager* manager = GameManager::Instance();
-    if (!manager) {
-        engine::Log::Warning("The question world is over but there is no GameManager to hand back to");
-        return;
-    }
-    _handedBack = true;
-    StopAllRoutines();
-    manager->CurrentSectionHasEnded();
+    if (_handBack.HandBack()) StopAllRoutines();
 }
 
 }  // namespace semilla

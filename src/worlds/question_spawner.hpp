@@ -10,6 +10,7 @@
 #include "engine/scene_data/template.hpp"
 #include "model/answer.hpp"
 #include "model/sections.hpp"
+#include "scenes/section_hand_back.hpp"
 
 namespace engine {
 class AudioClip;
@@ -106,7 +107,7 @@ private:
 
     std::optional<int> _moveToken;          // of ShouldBackgroundAndAvatarMove on the live question
     std::optional<int> _presentationToken;  // of ShowReplayButton on the live question
-    bool _handedBack = false;
+    SectionHandBack _handBack{"The question world"};
 };
 
 }  // namespace semilla

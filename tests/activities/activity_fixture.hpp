@@ -1,16 +1,13 @@
 #pragma once
 
-// A headless engine playing the activities from a scratch content folder: the small scenes
-// of tests/activities/fixtures/scenes (a first scene "Boot" with the real persistent
-// managers, and one scene per activity) with narrated clips of known lengths made for the
-// test. The screen is 1600 × 1000 pixels seen by a camera of orthographic size 5, so 100
-// pixels to the world unit. Evaluations are created and walked through the real flow, and
-// answers are read back from the database file itself.
+// A headless evaluation playing the activities from a scratch content folder: the first
+// scene "Boot" and the small scenes of tests/activities/fixtures/scenes (one per activity)
+// with narrated clips of known lengths made for the test. The screen is 1600 × 1000 pixels
+// seen by a camera of orthographic size 5, so 100 pixels to the world unit.
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,16 +15,12 @@
 #include "engine/scene_data/scene_loader.hpp"
 #include "model/answer.hpp"
 #include "model/sections.hpp"
-#include "support/headless_fixture.hpp"
+#include "support/evaluation_fixture.hpp"
 #include "support/temp_dir.hpp"
 
 namespace engine {
 class AudioClip;
 }  // namespace engine
-
-namespace semilla {
-class GameManager;
-}  // namespace semilla
 
 namespace activities_test {
 
@@ -44,14 +37,10 @@ inline constexpr TestClip k_Words[] = {{"audio/word_1.ogg", 0.5f},
                                        {"audio/word_4.ogg", 0.8f},
                                        {"audio/word_5.ogg", 0.9f}};
 
-class ActivityTest : public testing_support::HeadlessTest {
+class ActivityTest : public testing_support::EvaluationTest {
 protected:
     ActivityTest();
-    ~ActivityTest() override;
 
-    // Opens the first scene, signs an evaluator in and starts an evaluation of the type (its
-    // row is inserted), then walks the flow until `section` is the current one.
-    void StartEvaluationAt(semilla::EvaluationType type, semilla::Sections section);
     // From now on only these scenes open; requests for the others stay plain requests.
     void OnlyOpen(std::vector<std::string> scenes) { _openable = std::move(scenes); }
     // Requests the scene and steps the frame that loads it (its behaviours have awoken, none
@@ -61,28 +50,10 @@ protected:
     // and continued through the flow, which opens the section it stopped in.
     void ResumeFromTheDatabase();
 
-    semilla::GameManager& Manager();
-    // An object of the running scenes by path; a test failure (and null) when missing.
-    engine::GameObject* Find(const std::string& path);
-    template <class T>
-    T* ComponentAt(const std::string& path) {
-        engine::GameObject* object = Find(path);
-        T* component = object ? object->GetComponent<T>() : nullptr;
-        if (object && !component) ADD_FAILURE() << path << " has no component of the expected type";
-        return component;
-    }
-    bool Shown(const std::string& path);
-    // Clicks a button as a finger would (a test failure when it cannot be clicked).
-    void Press(const std::string& path);
     // Sets a registered field from JSON text, as a scene file would.
     void SetField(engine::Component& component, const std::string& field, std::string_view json);
     std::shared_ptr<engine::AudioClip> Clip(const TestClip& clip);
 
-    // Steps frames until `done` holds, for at most `seconds`; whether it came to hold.
-    bool StepUntil(const std::function<bool()>& done, double seconds);
-
-    // The answers of a section as the database file holds them now.
-    std::vector<semilla::Answer> StoredAnswers(semilla::Sections section);
     // The answers of a section in the running evaluation.
     std::vector<semilla::Answer> LiveAnswers(semilla::Sections section);
 
@@ -96,7 +67,6 @@ private:
     testing_support::TempDir _content;
     std::string _contentDir;
     engine::SceneLoader _loader;
-    std::int64_t _rowId = 0;
     std::vector<std::string> _openable{"Boot", "Seriation", "Patterns", "SyllableSegmentation", "Arithmetic"};
 };
 

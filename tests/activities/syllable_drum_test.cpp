@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +71,43 @@ TEST_F(SyllableDrumTest, EachWordsTapsAreStoredAtOnceAndScoredAgainstItsSyllable
     EXPECT_EQ(semilla::GlobalData::CurrentSection, Sections::Verbal_Space);
     StepFrames(1);
     EXPECT_EQ(LastLoad(), "VideoScene");
+}
+
+// The scene data names the instruction said before each word: here the practice and the
+// first test have one, the third word none.
+TEST_F(SyllableDrumTest, AWordsInstructionIsHeardBeforeTheWordAndItsTapsCountForIt) {
+    using activities_test::TestClip;
+    const TestClip* instructions[] = {&activities_test::k_FirstInstruction, &activities_test::k_SecondInstruction,
+                                      nullptr};
+    StartEvaluationAt(EvaluationType::Complete, Sections::BW_Syllable_Segmentation);
+    Open("SyllableSegmentation");
+    SetField(Controller(), "_instructionsClips",
+             R"(["audio/instruction_1.ogg", "audio/instruction_2.ogg", null, null, null])");
+    StepFrames(1);
+    for (int item = 1; item <= 3; ++item) {
+        SCOPED_TRACE("word " + std::to_string(item));
+        const std::shared_ptr<engine::AudioClip> word = Clip(activities_test::k_Words[item - 1]);
+        if (const TestClip* instruction = instructions[item - 1]) {
+            EXPECT_EQ(Source().Clip(), Clip(*instruction));
+            EXPECT_TRUE(Source().IsPlaying());
+            EXPECT_FALSE(Shown("Canvas/ReplayButton"));
+            TapDrum();
+            StepSeconds(instruction->seconds - 0.1);
+            EXPECT_EQ(Source().Clip(), Clip(*instruction)) << "the word waits for the end of its instruction";
+            ASSERT_TRUE(StepUntil([&] { return Source().Clip() == word; }, 0.5));
+            EXPECT_FALSE(Shown("Canvas/ReplayButton")) << "hidden until the word is over";
+            TapDrum();
+        } else {
+            TapDrum(2);
+        }
+        EXPECT_EQ(Source().Clip(), word);
+        EXPECT_TRUE(Source().IsPlaying());
+        ASSERT_TRUE(StepUntil([this] { return Shown("Canvas/ReplayButton"); }, 2));
+        Press("Canvas/ReplayButton");
+        EXPECT_EQ(Source().Clip(), word) << "the replay says the word alone";
+        Controller().SaveAmountOfTouchesAndGoToNextQuestion();
+        EXPECT_EQ(Stored(item).second, "2");
+    }
 }
 
 TEST_F(SyllableDrumTest, TapsDuringTheWordAndAfterAReplayAddToOneCount) {

@@ -13,7 +13,6 @@
 #include "engine/video/video_clip.hpp"
 #include "engine/video/video_player.hpp"
 #include "flow/game_manager.hpp"
-#include "flow/section_order.hpp"
 #include "model/global_data.hpp"
 #include "scenes/video_player_controller.hpp"
 #include "support/content_folder.hpp"
@@ -213,20 +212,13 @@ protected:
         StepFrames(1);  // the manager starts and asks for the sign-in screen
         GlobalData::Session = semilla::SessionData(7, "Eva", "eva@example.org", "morvel", "tok");
     }
-    semilla::GameManager& Manager() { return *semilla::GameManager::Instance(); }
-
     // Starts an evaluation of the type and walks the flow until the video scene of `section`
     // is loaded (not yet started), as the sections before it would by ending.
     void WalkTo(EvaluationType type, Sections section) {
         Manager().CreateNewEvaluation("K1", "2019-5-1", "Luz", "Escuela", "F", "K");
         Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(type);
-        for (int guard = 0; GlobalData::CurrentSection != section && guard < 20; ++guard) {
-            if (semilla::IsVideoStep(GlobalData::CurrentSection))
-                Manager().VideoHasEnded();
-            else
-                Manager().CurrentSectionHasEnded();
-        }
-        ASSERT_EQ(GlobalData::CurrentSection, section);
+        EvaluationTest::WalkTo(section);
+        if (HasFatalFailure()) return;
         StepFrames(1);
         ASSERT_EQ(Loads().back(), "VideoScene");
     }

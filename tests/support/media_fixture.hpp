@@ -1,11 +1,10 @@
 #pragma once
 
-// A headless engine playing the two media sections from the app's own content: the first
-// scene "Boot" with the real persistent managers (database, GameManager, interaction
-// sounds), the scenes "WriteName" and "OralCommunication", and a fake microphone whose
-// devices and signal a test sets. Requests for any other scene are refused, so the flow's
-// hand-backs stay plain requests. Evaluations are created and walked through the real
-// flow, and their rows are read back from the database file.
+// A headless evaluation playing the two media sections from the app's own content: the
+// first scene "Boot", the scenes "WriteName" and "OralCommunication", and a fake microphone
+// whose devices and signal a test sets. Requests for any other scene are refused, so the
+// flow's hand-backs stay plain requests. The evaluation's row is read back from the
+// database file.
 
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@
 #include "engine/scene_data/scene_loader.hpp"
 #include "model/evaluations_data.hpp"
 #include "model/sections.hpp"
-#include "support/headless_fixture.hpp"
+#include "support/evaluation_fixture.hpp"
 
 namespace engine {
 class FakeMicrophone;
@@ -22,13 +21,12 @@ class FakeMicrophone;
 
 namespace semilla {
 class DrawManager;
-class GameManager;
 class RecordingManager;
 }  // namespace semilla
 
 namespace media_test {
 
-class MediaSceneTest : public testing_support::HeadlessTest {
+class MediaSceneTest : public testing_support::EvaluationTest {
 protected:
     MediaSceneTest();
     ~MediaSceneTest() override;
@@ -39,17 +37,10 @@ protected:
     // Opens a media scene without an evaluation, as `--scene` does, and starts it.
     void OpenWithoutEvaluation(const std::string& scene);
 
-    semilla::GameManager& Manager();
     semilla::DrawManager& Drawing();
     semilla::RecordingManager& Recorder();
     engine::FakeMicrophone& Microphone() { return *_microphone; }
 
-    // An object of the running scenes by path; a test failure (and null) when missing.
-    engine::GameObject* Find(const std::string& path);
-    // The object at `path` is shown (active with its parents).
-    bool Shown(const std::string& path);
-    // Presses the button at `path` as a finger would, through the UI.
-    void Press(const std::string& path);
     // The screen point of a world point through the main camera.
     engine::Vec2 ScreenOf(engine::Vec2 world);
 
@@ -63,7 +54,6 @@ protected:
 private:
     engine::SceneLoader _loader{SEMILLA_CONTENT_DIR};
     engine::FakeMicrophone* _microphone = nullptr;  // owned by the Microphone front
-    std::int64_t _rowId = 0;
 };
 
 }  // namespace media_test

@@ -6,10 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/camera.hpp"
-#include "engine/io/key_store.hpp"
 #include "engine/io/sql.hpp"
-#include "flow/game_manager.hpp"
-#include "flow/section_order.hpp"
 #include "model/assessments_storage.hpp"
 #include "model/global_data.hpp"
 #include "worlds/question.hpp"
@@ -20,7 +17,6 @@ namespace worlds_test {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using semilla::GlobalData;
 using semilla::Sections;
 
 // A mono 16-bit WAV of `seconds` of a quiet constant tone.
@@ -197,11 +193,9 @@ std::vector<QuestionSpec> WholeSection(Sections section) {
 }
 
 WorldsTest::WorldsTest() : _contentDir(_content.Str()), _loader(_contentDir) {
-    semilla::GlobalData::Session.reset();
-    semilla::GlobalData::ClearEvaluation();
     GetPlatform().SetScreenSize({1600, 1000});
     WriteClips();
-    WriteBootScene();
+    testing_support::WriteBootScene(_content.Path(), "audio/tap.wav", "audio/bell.wav");
     GetEngine().Scenes().SetSource([this](const std::string& name) -> std::unique_ptr<engine::Scene> {
         if (name != "Boot" && name != "Worlds") {
             engine::Log::Info("Scene \"" + name + "\" is not opened in these tests");
@@ -209,13 +203,6 @@ WorldsTest::WorldsTest() : _contentDir(_content.Str()), _loader(_contentDir) {
         }
         return _loader.Load(name);
     });
-}
-
-WorldsTest::~WorldsTest() {
-    semilla::GlobalData::Session.reset();
-    semilla::GlobalData::ClearEvaluation();
-    std::error_code ec;
-    std::filesystem::remove_all(engine::KeyStore::DefaultFolder(), ec);
 }
 
 void WorldsTest::WriteClips() const {
@@ -234,20 +221,6 @@ void WorldsTest::WriteClips() const {
     for (const auto& [path, seconds] : clips) WriteWav(_content / path, seconds);
     WriteSprite(_content / "sprites/board.png", 1.0f);
     WriteSprite(_content / "sprites/card.png", 2.0f);
-}
-
-void WorldsTest::WriteBootScene() const {
-    Json root = {{"name", "PersistentManagers"},
-                 {"components",
-                  {{{"type", "PersistentManagers"}},
-                   {{"type", "SqlConnection"}, {"_databaseName", "semilla.db"}},
-                   {{"type", "DBHandler"}, {"_dbManager", "PersistentManagers"}},
-                   {{"type", "GameManager"}, {"_dbHandler", "PersistentManagers"}},
-                   {{"type", "AudioSource"}, {"_playOnAwake", false}},
-                   {{"type", "InteractionSoundManager"},
-                    {"_interactionClip", "audio/tap.wav"},
-                    {"_cowBellClip", "audio/bell.wav"}}}}};
-    WriteJson(_content / "scenes/Boot.json", {{"objects", {root}}});
 }
 
 void WorldsTest::WriteWorldsScene(const SceneSpec& scene) {
@@ -305,37 +278,18 @@ void WorldsTest::WriteWorldsScene(const SceneSpec& scene) {
     WriteJson(_content / "scenes/Worlds.json", {{"objects", objects}, {"templates", templates}});
 }
 
-semilla::GameManager& WorldsTest::Manager() {
-    semilla::GameManager* manager = semilla::GameManager::Instance();
-    EXPECT_NE(manager, nullptr) << "the first scene makes the GameManager";
-    return *manager;
-}
-
-void WorldsTest::StartEvaluationAt(semilla::EvaluationType type, Sections section) {
-    GetEngine().Scenes().LoadScene("Boot");
-    StepFrames(2);  // loaded, then started (it asks for the sign-in screen)
-    GlobalData::Session = semilla::SessionData(7, "Eva", "eva@example.org", "morvel", "tok");
-    Manager().CreateNewEvaluation("K7", "2019-5-1", "Luz", "Escuela", "Femenino", "Kinder");
-    Manager().AddEvaluationTypeToCurrentEvaluationAndStartEvaluation(type);
-    _rowId = GlobalData::CurrentEvaluationRowID;
-    ASSERT_NE(_rowId, 0);
-    WalkTo(section);
-}
-
-void WorldsTest::WalkTo(Sections section) {
-    for (int guard = 0; GlobalData::CurrentSection != section && guard < 20; ++guard) {
-        if (semilla::IsVideoStep(GlobalData::CurrentSection))
-            Manager().VideoHasEnded();
-        else
-            Manager().CurrentSectionHasEnded();
-    }
-    ASSERT_EQ(GlobalData::CurrentSection, section);
-}
-
 void WorldsTest::OpenWorlds() {
     GetEngine().Scenes().LoadScene("Worlds");
     StepFrames(1);
     ASSERT_EQ(ActiveScene().Name(), "Worlds");
+}
+
+void WorldsTest::OpenVerbalMarketWithFirst(const QuestionSpec& first) {
+    std::vector<QuestionSpec> questions = WholeSection(Sections::Verbal_Market);
+    questions[0] = first;
+    WriteWorldsScene({questions});
+    StartEvaluationAt(semilla::EvaluationType::Verbal, Sections::Verbal_Market);
+    OpenWorlds();
 }
 
 semilla::QuestionSpawner& WorldsTest::Spawner() {
@@ -362,14 +316,6 @@ void WorldsTest::TouchOption(int number) {
     TapWorld(option->GetGameObject().Position());
 }
 
-bool WorldsTest::StepUntil(const std::function<bool()>& done, double seconds) {
-    for (double waited = 0; !done(); waited += k_Step) {
-        if (waited > seconds) return false;
-        StepFrames(1);
-    }
-    return true;
-}
-
 bool WorldsTest::StepUntilOpen(double seconds) {
     return StepUntil(
         [this] {
@@ -387,46 +333,19 @@ bool WorldsTest::StepUntilNextQuestion(double seconds) {
     return StepUntil([this, before] { return Live() && Live() != before; }, seconds);
 }
 
-namespace {
-
-std::optional<engine::SqlRow> StoredRow(const std::string& dataDir, std::int64_t id) {
-    auto database = engine::SqlDatabase::Open((std::filesystem::path(dataDir) / "semilla.db").string());
-    if (!database) return std::nullopt;
-    auto rows = database->Query("SELECT assessment, evaluationSectionIndex, status FROM EvaluationsData WHERE id = ?",
-                                {engine::SqlValue(id)});
-    if (!rows || rows->size() != 1) return std::nullopt;
-    return rows->front();
-}
-
-}  // namespace
-
-std::vector<semilla::Answer> WorldsTest::StoredAnswers(Sections section) {
-    std::optional<engine::SqlRow> row = StoredRow(DataDir().Str(), _rowId);
-    if (!row) {
-        ADD_FAILURE() << "the evaluation's row cannot be read";
-        return {};
-    }
-    std::string text;
-    engine::detail::FromSqlValue(*row->Find("assessment"), text);
-    std::string error;
-    std::optional<semilla::AssessmentsStorage> storage = semilla::AssessmentsStorage::FromStoredText(text, error);
-    if (!storage) {
-        ADD_FAILURE() << "the stored assessment cannot be read: " << error;
-        return {};
-    }
-    return storage->ListOf(section)->Answers;
-}
-
 std::pair<int, int> WorldsTest::StoredIndexAndStatus() {
-    std::optional<engine::SqlRow> row = StoredRow(DataDir().Str(), _rowId);
-    if (!row) {
+    auto database = engine::SqlDatabase::Open((DataDir() / "semilla.db").string());
+    auto rows = database ? database->Query("SELECT evaluationSectionIndex, status FROM EvaluationsData WHERE id = ?",
+                                           {engine::SqlValue(RowId())})
+                         : std::nullopt;
+    if (!rows || rows->size() != 1) {
         ADD_FAILURE() << "the evaluation's row cannot be read";
         return {};
     }
     int index = 0;
     int status = 0;
-    engine::detail::FromSqlValue(*row->Find("evaluationSectionIndex"), index);
-    engine::detail::FromSqlValue(*row->Find("status"), status);
+    engine::detail::FromSqlValue(*rows->front().Find("evaluationSectionIndex"), index);
+    engine::detail::FromSqlValue(*rows->front().Find("status"), status);
     return {index, status};
 }
 

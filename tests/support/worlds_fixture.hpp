@@ -1,11 +1,8 @@
 #pragma once
 
-// A headless engine playing the question worlds from a scratch content folder that the
-// test writes: a first scene "Boot" with the real persistent managers (database,
-// GameManager, interaction sounds) and a scene "Worlds" whose questions the test
-// describes. Clips are WAV files of known lengths, so waits can be told apart. Evaluations
-// are created and walked through the real flow, and answers are read back from the
-// database file itself.
+// A headless evaluation playing the question worlds from a scratch content folder that the
+// test writes: the first scene "Boot" and a scene "Worlds" whose questions the test
+// describes. Clips are WAV files of known lengths, so waits can be told apart.
 
 #include <functional>
 #include <optional>
@@ -15,10 +12,10 @@
 #include "engine/scene_data/scene_loader.hpp"
 #include "model/answer.hpp"
 #include "model/sections.hpp"
-#include "support/headless_fixture.hpp"
+#include "support/evaluation_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace semilla {
-class GameManager;
 class Question;
 class QuestionOption;
 class QuestionSpawner;
@@ -69,21 +66,17 @@ struct SceneSpec {
     bool introClips = true;  // false: the three introduction clips are not set
 };
 
-class WorldsTest : public testing_support::HeadlessTest {
+class WorldsTest : public testing_support::EvaluationTest {
 protected:
     WorldsTest();
-    ~WorldsTest() override;
 
     void WriteWorldsScene(const SceneSpec& scene);
 
-    // Opens the first scene, signs an evaluator in and starts an evaluation of the type
-    // (its row is inserted), then walks the flow until `section` is the current one.
-    void StartEvaluationAt(semilla::EvaluationType type, semilla::Sections section);
-    // Ends the sections of the flow, as each would, until `section` is the current one.
-    void WalkTo(semilla::Sections section);
     // Requests the scene "Worlds" and steps the frame that loads it.
     void OpenWorlds();
-    semilla::GameManager& Manager();
+    // Writes a Worlds scene whose Verbal_Market holds `first` as its first question (waiting,
+    // single-answer questions after it), starts a verbal evaluation there and opens the scene.
+    void OpenVerbalMarketWithFirst(const QuestionSpec& first);
 
     semilla::QuestionSpawner& Spawner();
     // The live question; null when there is none.
@@ -92,30 +85,23 @@ protected:
     // Taps the centre of an option of the live question.
     void TouchOption(int number);
 
-    // Steps frames until `done` holds, for at most `seconds`; whether it came to hold.
-    bool StepUntil(const std::function<bool()>& done, double seconds);
     // Steps until the live question is centred, waiting with its options open.
     bool StepUntilOpen(double seconds = 15.0);
     // Steps until a new live question is created.
     bool StepUntilNextQuestion(double seconds = 20.0);
 
-    // The answers of a section as the database file holds them now.
-    std::vector<semilla::Answer> StoredAnswers(semilla::Sections section);
     // The row's stored section index and status.
     std::pair<int, int> StoredIndexAndStatus();
-    std::int64_t RowId() const { return _rowId; }
 
     const std::vector<std::string>& Loads() { return GetEngine().Scenes().LoadHistory(); }
     const std::string& ContentDir() const { return _contentDir; }
 
 private:
     void WriteClips() const;
-    void WriteBootScene() const;
 
     testing_support::TempDir _content;
     std::string _contentDir;
     engine::SceneLoader _loader;
-    std::int64_t _rowId = 0;
 };
 
 }  // namespace worlds_test

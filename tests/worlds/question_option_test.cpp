@@ -30,11 +30,8 @@ protected:
     // Plays Verbal_Market with `first` as its first question, up to where it is on screen
     // (centred and open, for a question that waits).
     void PlayFirst(const QuestionSpec& first) {
-        std::vector<QuestionSpec> questions = worlds_test::WholeSection(Sections::Verbal_Market);
-        questions[0] = first;
-        WriteWorldsScene({questions});
-        StartEvaluationAt(semilla::EvaluationType::Verbal, Sections::Verbal_Market);
-        OpenWorlds();
+        OpenVerbalMarketWithFirst(first);
+        if (HasFatalFailure()) return;
         if (first.waits)
             ASSERT_TRUE(StepUntilOpen());
         else

@@ -31,11 +31,8 @@ class QuestionTest : public worlds_test::WorldsTest {
 protected:
     // Plays Verbal_Market, whose first question is `first`, until that question is created.
     void PlayFirst(const QuestionSpec& first) {
-        std::vector<QuestionSpec> questions = worlds_test::WholeSection(Sections::Verbal_Market);
-        questions[0] = first;
-        WriteWorldsScene({questions});
-        StartEvaluationAt(semilla::EvaluationType::Verbal, Sections::Verbal_Market);
-        OpenWorlds();
+        OpenVerbalMarketWithFirst(first);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(StepUntil([this] { return Live() != nullptr; }, 10));
     }
     semilla::Question& Q() { return *Live(); }

@@ -1,4 +1,4 @@
-#include "activities/instruction_playback.hpp"
+#include "scenes/instruction_playback.hpp"
 
 #include "engine/audio/audio_clip.hpp"
 #include "engine/audio/audio_source.hpp"
@@ -13,6 +13,8 @@ void Show(const engine::Ref<engine::GameObject>& replayButton, bool shown) {
     if (replayButton) replayButton->SetActive(shown);
 }
 
+}  // namespace
+
 engine::Routine PlayInstructionRoutine(engine::Ref<engine::AudioSource> source,
                                        engine::Ref<engine::GameObject> replayButton) {
     Show(replayButton, false);
@@ -24,8 +26,6 @@ engine::Routine PlayInstructionRoutine(engine::Ref<engine::AudioSource> source,
     co_await engine::WaitForSeconds{length + k_AfterClipSeconds};
     Show(replayButton, true);
 }
-
-}  // namespace
 
 void StartInstructionPlayback(engine::Behaviour& owner, engine::RoutineHandle& routine, engine::AudioSource* source,
                               engine::GameObject* replayButton) {
