@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "app/components.hpp"
+#include "ratio_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/registry.hpp"
@@ -159,12 +160,6 @@ void BM_RawSqliteUpdate(benchmark::State& state) {
     std::filesystem::remove_all(folder);
 }
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Both writes in turn, on the same disk at the same moments, so the load of the machine
 // falls on both alike; the order alternates each iteration. The ratio of the medians is
 // the figure that counts.
@@ -194,28 +189,14 @@ void BM_DurableVsRawPaired(benchmark::State& state) {
         }
     }
     std::filesystem::remove_all(folder);
-    state.counters["durable_us"] = Median(durable);
-    state.counters["raw_us"] = Median(raw);
-    state.counters["ratio"] = Median(durable) / Median(raw);
+    state.counters["durable_us"] = bench::Median(durable);
+    state.counters["raw_us"] = bench::Median(raw);
+    state.counters["ratio"] = bench::Median(durable) / bench::Median(raw);
 }
 
 BENCHMARK(BM_AnswerDurable)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_RawSqliteUpdate)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
 BENCHMARK(BM_DurableVsRawPaired)->Unit(benchmark::kMicrosecond)->MinTime(4.0);
-
-// Prints as usual and keeps the ratio of each paired run.
-class RecordingReporter : public benchmark::ConsoleReporter {
-public:
-    // No colour codes, so the last line starts with "RATIO" for whoever reads it.
-    RecordingReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.counters.count("ratio"))
-                ratios.push_back(run.counters.at("ratio").value);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::vector<double> ratios;
-};
 
 }  // namespace
 
@@ -235,9 +216,9 @@ int main(int argc, char** argv) {
                                                           static_cast<int>(message.size()), message.data());
     });
     benchmark::Initialize(&count, args.data());
-    RecordingReporter reporter;
+    bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    std::printf("RATIO answer_durable_vs_raw_sqlite: %.3f\n", Median(reporter.ratios));
+    std::printf("RATIO answer_durable_vs_raw_sqlite: %.3f\n", bench::Median(reporter.ratios));
     return 0;
 }

@@ -3,6 +3,8 @@
 // What the benchmarks that set the app against a library's own command-line tool share:
 // running the tool, timing the two in turn, and printing the ratio of their medians.
 
+#include "ratio_report.hpp"
+
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -48,12 +50,6 @@ double MillisecondsOf(F&& work) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-inline double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Times the app's work and the tool's in turn on every iteration, the order alternating, so
 // that the load of the machine falls on both alike; records their medians and ratio as the
 // run's counters "app_ms", "tool_ms" and "ratio". A failure of either ends the run.
@@ -81,19 +77,6 @@ void Paired(benchmark::State& state, App&& app, Tool&& tool) {
     state.counters["tool_ms"] = Median(toolTimes);
     state.counters["ratio"] = Median(appTimes) / Median(toolTimes);
 }
-
-// Prints as usual, without colour codes, and keeps the ratio of each paired run.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    RatioReporter() : ConsoleReporter(OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (run.run_type == Run::RT_Iteration && run.counters.count("ratio"))
-                ratios.push_back(run.counters.at("ratio").value);
-        ConsoleReporter::ReportRuns(runs);
-    }
-    std::vector<double> ratios;
-};
 
 // The folder the benchmarks write into: --data-dir=FOLDER (taken out of the arguments),
 // else the system's temporary folder; a fresh subfolder of it per process.

@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "app/components.hpp"
+#include "ratio_report.hpp"
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/headless/headless_platform.hpp"
@@ -223,12 +224,6 @@ void BM_WorldsFrame(benchmark::State& state) {
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 BENCHMARK(BM_WorldsFrame)->Unit(benchmark::kMicrosecond)->MinTime(1.0);
 
-double Median(std::vector<double> values) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Prints as usual and keeps the time per iteration of each run, by benchmark.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
@@ -258,8 +253,8 @@ int main(int argc, char** argv) {
     RecordingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double worlds = Median(reporter.microseconds["BM_WorldsFrame"]);
-    const double empty = Median(reporter.microseconds["BM_EmptyFrame"]);
+    const double worlds = bench::Median(reporter.microseconds["BM_WorldsFrame"]);
+    const double empty = bench::Median(reporter.microseconds["BM_EmptyFrame"]);
     std::printf("FRAME_US worlds: %.3f\n", worlds);
     std::printf("RATIO worlds_frame_vs_empty_frame: %.3f\n", empty > 0 ? worlds / empty : 0.0);
     return 0;

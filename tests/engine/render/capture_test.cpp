@@ -12,6 +12,7 @@
 #include "engine/render/scene_renderer.hpp"
 #include "engine/render/sprite_renderer.hpp"
 #include "support/captured_image.hpp"
+#include "support/capture_during_a_frame.hpp"
 #include "support/headless_fixture.hpp"
 
 namespace {
@@ -45,34 +46,6 @@ std::shared_ptr<engine::Sprite> TwoColourSprite(int width, int height, Rgb left,
         }
     return sprite;
 }
-
-// Asks for a capture in its first Update, then changes what the frame shows: hides one
-// object at once and shows another once the frame has been drawn. Notes whether the file
-// was there when its routine resumed at the end of the frame.
-class CaptureDuringAFrame : public engine::Behaviour {
-public:
-    std::string path;
-    engine::GameObject* hideAfterAsking = nullptr;
-    engine::GameObject* showAtEndOfFrame = nullptr;
-    bool accepted = false;
-    bool writtenByEndOfFrame = false;
-
-    void Update() override {
-        if (_asked) return;
-        _asked = true;
-        accepted = engine::Platform::Get().CaptureScreen(path);
-        if (hideAfterAsking) hideAfterAsking->SetActive(false);
-        StartRoutine(AtEndOfFrame());
-    }
-
-private:
-    engine::Routine AtEndOfFrame() {
-        co_await engine::EndOfFrame{};
-        writtenByEndOfFrame = std::filesystem::exists(path);
-        if (showAtEndOfFrame) showAtEndOfFrame->SetActive(true);
-    }
-    bool _asked = false;
-};
 
 // A 320x200 screen through a camera of size 5 at the origin: 20 pixels per world unit,
 // world (0, 0) at screen (160, 100).
@@ -220,7 +193,7 @@ TEST_F(CaptureTest, ACaptureAskedForDuringAFrameShowsThatFrameAsDrawnAndIsWritte
     auto& hidden = AddSprite("HiddenLater", {-4, 0}, TwoColourSprite(40, 40, k_Red, k_Red, 20)).GetGameObject();
     auto& shown = AddSprite("ShownLater", {4, 0}, TwoColourSprite(40, 40, k_Green, k_Green, 20)).GetGameObject();
     shown.SetActive(false);
-    auto& probe = CreateObject("Probe").AddComponent<CaptureDuringAFrame>();
+    auto& probe = CreateObject("Probe").AddComponent<testing_support::CaptureDuringAFrame>();
     probe.path = (DataDir() / "frame.jpeg").string();
     probe.hideAfterAsking = &hidden;
     probe.showAtEndOfFrame = &shown;
@@ -238,7 +211,7 @@ TEST_F(CaptureTest, ACaptureAskedForDuringAFrameShowsThatFrameAsDrawnAndIsWritte
 }
 
 TEST_F(CaptureTest, ACaptureOfAFrameThatCannotBeWrittenIsReportedWhenTheFrameIsDrawn) {
-    auto& probe = CreateObject("Probe").AddComponent<CaptureDuringAFrame>();
+    auto& probe = CreateObject("Probe").AddComponent<testing_support::CaptureDuringAFrame>();
     probe.path = (DataDir() / "missing-folder" / "frame.jpeg").string();
     StepFrames(1);
     EXPECT_TRUE(probe.accepted) << "asked for: it waits for the frame";

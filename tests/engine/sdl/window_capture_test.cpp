@@ -13,6 +13,7 @@
 #include "engine/core/routine.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/render/sprite_renderer.hpp"
+#include "support/capture_during_a_frame.hpp"
 #include "support/sdl_window_fixture.hpp"
 
 namespace {
@@ -21,33 +22,6 @@ using sdl_test::Near;
 using sdl_test::Rgb;
 
 const Rgb k_Background{51, 102, 204};
-
-// Asks for a capture in its first Update, then hides `hide` at once and shows `show` once
-// the frame has been drawn.
-class CaptureInTheFrame : public engine::Behaviour {
-public:
-    std::string path;
-    engine::GameObject* hide = nullptr;
-    engine::GameObject* show = nullptr;
-    bool accepted = false;
-    bool writtenByEndOfFrame = false;
-
-    void Update() override {
-        if (_asked) return;
-        _asked = true;
-        accepted = engine::Platform::Get().CaptureScreen(path);
-        hide->SetActive(false);
-        StartRoutine(AtEndOfFrame());
-    }
-
-private:
-    engine::Routine AtEndOfFrame() {
-        co_await engine::EndOfFrame{};
-        writtenByEndOfFrame = std::filesystem::exists(path);
-        show->SetActive(true);
-    }
-    bool _asked = false;
-};
 
 class WindowCaptureTest : public sdl_test::SdlWindowTest {
 protected:
@@ -72,10 +46,10 @@ TEST_F(WindowCaptureTest, ACaptureAskedForDuringAFrameIsThatFrameAsTheWindowShow
     engine::GameObject& hidden = Square("Red", {-4, 0}, {1, 0, 0, 1});
     engine::GameObject& shown = Square("Green", {4, 0}, {0, 1, 0, 1});
     shown.SetActive(false);
-    auto& probe = CreateObject("Probe").AddComponent<CaptureInTheFrame>();
+    auto& probe = CreateObject("Probe").AddComponent<testing_support::CaptureDuringAFrame>();
     probe.path = (DataDir() / "frame.jpeg").string();
-    probe.hide = &hidden;
-    probe.show = &shown;
+    probe.hideAfterAsking = &hidden;
+    probe.showAtEndOfFrame = &shown;
     StepFrames(1);
 
     EXPECT_TRUE(probe.accepted);
