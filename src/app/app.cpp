@@ -122,7 +122,7 @@ std::string App::DefaultDataDir() {
 
 int App::CheckContent(const AppOptions& options) {
     AppLog log;
-    engine::ContentIssues issues = engine::ContentCheck(options.contentDir).Run();
+    engine::ContentIssues issues = engine::ContentCheck(options.contentDir, {options.scene}).Run();
     for (const auto& issue : issues) std::printf("%s\n", issue.ToString().c_str());
     if (issues.empty()) {
         std::printf("Content check passed: %s\n", options.contentDir.c_str());

@@ -1,5 +1,8 @@
 #include "flow/game_manager.hpp"
 
+#include <set>
+#include <utility>
+
 #include "engine/core/engine.hpp"
 #include "engine/core/log.hpp"
 #include "engine/core/platform.hpp"
@@ -27,7 +30,9 @@ void GameManager::Describe(engine::TypeBuilder<GameManager>& type) {
         .Field("_dbHandler", &GameManager::_dbHandler)
         .Field("_fullEvaluationSectionsOrder", &GameManager::_fullEvaluationSectionsOrder)
         .Field("_verbalEvaluationSectionsOrder", &GameManager::_verbalEvaluationSectionsOrder)
-        .Field("_mathEvaluationSectionsOrder", &GameManager::_mathEvaluationSectionsOrder);
+        .Field("_mathEvaluationSectionsOrder", &GameManager::_mathEvaluationSectionsOrder)
+        .CheckContent(&GameManager::CheckContent)
+        .ScenesItLoads(&GameManager::ScenesItLoads);
 }
 
 GameManager::GameManager()
@@ -70,18 +75,30 @@ void GameManager::OnDestroy() {
 }
 
 void GameManager::RejectUnplayableOrders() {
-    std::pair<EvaluationType, std::vector<Sections>*> orders[] = {
-        {EvaluationType::Complete, &_fullEvaluationSectionsOrder},
-        {EvaluationType::Verbal, &_verbalEvaluationSectionsOrder},
-        {EvaluationType::Math, &_mathEvaluationSectionsOrder}};
-    for (auto& [type, field] : orders) {
-        std::vector<Sections>& order = *field;
+    for (EvaluationType type : k_EvaluationTypes) {
+        std::vector<Sections>& order = *OrderFor(type);
         std::string problem = SectionOrderProblem(order, type);
         if (problem.empty()) continue;
         engine::Log::Error("The section order of evaluation type " + engine::EnumName(type) +
                            " is rejected: " + problem + ". Evaluations of that type cannot be played.");
         order.clear();
     }
+}
+
+void GameManager::CheckContent(std::vector<std::string>& problems) const {
+    for (EvaluationType type : k_EvaluationTypes) {
+        std::string problem = SectionOrderProblem(*OrderFor(type), type);
+        if (!problem.empty())
+            problems.push_back("the section order of " + engine::EnumName(type) + " cannot be played: " + problem);
+    }
+}
+
+std::vector<std::string> GameManager::ScenesItLoads() const {
+    std::set<std::string> scenes = {SceneNavigator::k_Login, SceneNavigator::k_MainMenu, SceneNavigator::k_Videos};
+    for (EvaluationType type : k_EvaluationTypes)
+        for (Sections section : *OrderFor(type))
+            if (auto scene = SceneNavigator::GetSceneName(section)) scenes.insert(*scene);
+    return {scenes.begin(), scenes.end()};
 }
 
 const std::vector<Sections>* GameManager::OrderFor(EvaluationType type) const {
@@ -91,6 +108,10 @@ const std::vector<Sections>* GameManager::OrderFor(EvaluationType type) const {
         case EvaluationType::Complete: return &_fullEvaluationSectionsOrder;
     }
     return nullptr;
+}
+
+std::vector<Sections>* GameManager::OrderFor(EvaluationType type) {
+    return const_cast<std::vector<Sections>*>(std::as_const(*this).OrderFor(type));
 }
 
 const std::vector<Sections>* GameManager::PlayableOrderFor(EvaluationType type) const {

@@ -82,8 +82,16 @@ public:
     int CurrentSectionIndex() const { return _currentEvaluationSectionIndex; }
 
 private:
+    static constexpr EvaluationType k_EvaluationTypes[] = {EvaluationType::Complete, EvaluationType::Verbal,
+                                                          EvaluationType::Math};
+
     // The order of a type; null for a value that has none.
     const std::vector<Sections>* OrderFor(EvaluationType type) const;
+    std::vector<Sections>* OrderFor(EvaluationType type);
+    // Content check: each order that cannot be played.
+    void CheckContent(std::vector<std::string>& problems) const;
+    // The menus, the video scene and the scenes of every section of the orders.
+    std::vector<std::string> ScenesItLoads() const;
     // The order of a type if it can be played; logs why not otherwise.
     const std::vector<Sections>* PlayableOrderFor(EvaluationType type) const;
     // Empties each order that cannot be played, logging why.

@@ -61,9 +61,12 @@ protected:
         throw std::runtime_error("no child " + name);
     }
 
+    // What is reported of the Worlds scene (the stand-in Boot scene names scenes this folder lacks).
     std::vector<engine::ContentIssue> Check() {
         std::ofstream(ScenePath()) << _scene.dump(2);
-        return engine::ContentCheck(ContentDir()).Run();
+        std::vector<engine::ContentIssue> issues = engine::ContentCheck(ContentDir()).Run();
+        std::erase_if(issues, [](const engine::ContentIssue& issue) { return issue.file.ends_with("/scenes/Boot.json"); });
+        return issues;
     }
 
     Json _scene;

@@ -167,6 +167,7 @@ using OperationInvoker = std::function<bool(Component&, const Value& argument, s
 // Adds a message for each problem of a built component's content that no single field's
 // decoding can tell (a list entry lacking what it needs); the content check places them.
 using ContentChecker = std::function<void(const Component&, std::vector<std::string>& problems)>;
+using SceneNamer = std::function<std::vector<std::string>(const Component&)>;
 
 struct FieldInfo {
     std::string name;
@@ -185,6 +186,7 @@ struct ComponentType {
     std::vector<FieldInfo> fields;
     std::vector<OperationInfo> operations;
     ContentChecker checkContent;  // empty for a type without a check of its own
+    SceneNamer scenesItLoads;     // empty for a type that loads no scene
 
     const FieldInfo* FindField(std::string_view field) const;
     const OperationInfo* FindOperation(std::string_view operation) const;
@@ -251,6 +253,15 @@ public:
         _type.checkContent = [fn](const Component& c, std::vector<std::string>& problems) {
             (static_cast<const T&>(c).*fn)(problems);
         };
+        return *this;
+    }
+
+    // The scenes a component of this type may load while the app runs; the content check
+    // reports each that the content folder lacks.
+    template <class C>
+        requires std::is_base_of_v<C, T>
+    TypeBuilder& ScenesItLoads(std::vector<std::string> (C::*fn)() const) {
+        _type.scenesItLoads = [fn](const Component& c) { return (static_cast<const T&>(c).*fn)(); };
         return *this;
     }
 

@@ -33,14 +33,25 @@ ContentIssues ContentCheck::Run() const {
     // With an engine running, awakes are held back and dropped with the checked objects.
     const bool engine = Engine::Exists();
     if (engine) Engine::Instance().BeginDeferAwake();
+    const std::vector<std::string> scenes = DataFileNames(std::filesystem::path(_contentDir) / "scenes");
+    std::vector<SceneReference> scenesLoaded;
     {
         SceneLoader loader(_contentDir);
-        for (const auto& name : DataFileNames(std::filesystem::path(_contentDir) / "scenes"))
-            loader.CheckScene(name, issues);
+        for (const auto& name : scenes) loader.CheckScene(name, issues, scenesLoaded);
         for (const auto& name : DataFileNames(std::filesystem::path(_contentDir) / "templates"))
             loader.CheckTemplateFile(name, issues);
     }
     if (engine) Engine::Instance().EndDeferAwake();
+    const auto exists = [&scenes](const std::string& name) {
+        return std::binary_search(scenes.begin(), scenes.end(), name);
+    };
+    for (const auto& name : _firstScenes)
+        if (!exists(name)) issues.push_back({_contentDir, "", "no scene file scenes/" + name + ".json for the first scene"});
+    for (const auto& reference : scenesLoaded)
+        if (!exists(reference.scene))
+            issues.push_back({reference.file, reference.path,
+                              "it may load the scene \"" + reference.scene + "\", which has no file scenes/" +
+                                  reference.scene + ".json"});
     return issues;
 }
 

@@ -27,18 +27,24 @@ bool FileExists(const std::string& path) {
 }
 
 // Asks every component of the tree whose type checks its own content, placing each problem
-// at the component as the builder names it ("objects/Video/components/VideoPlayerController").
+// at the component as the builder names it ("objects/Video/components/VideoPlayerController"),
+// and gathers the scenes the components may load.
 void CheckComponentsContent(const GameObject& object, const std::string& location, const std::string& file,
-                            ContentIssues& issues) {
+                            ContentIssues& issues, std::vector<SceneReference>& scenesItLoads) {
     const std::string here = location + "/" + object.Name();
     for (const auto& component : object.Components()) {
         const ComponentType* type = ComponentRegistry::Get().Find(std::type_index(typeid(*component)));
-        if (!type || !type->checkContent) continue;
-        std::vector<std::string> problems;
-        type->checkContent(*component, problems);
-        for (auto& problem : problems) issues.push_back({file, here + "/components/" + type->name, std::move(problem)});
+        if (!type) continue;
+        const std::string path = here + "/components/" + type->name;
+        if (type->checkContent) {
+            std::vector<std::string> problems;
+            type->checkContent(*component, problems);
+            for (auto& problem : problems) issues.push_back({file, path, std::move(problem)});
+        }
+        if (type->scenesItLoads)
+            for (auto& scene : type->scenesItLoads(*component)) scenesItLoads.push_back({file, path, std::move(scene)});
     }
-    for (const auto& child : object.Children()) CheckComponentsContent(*child, here, file, issues);
+    for (const auto& child : object.Children()) CheckComponentsContent(*child, here, file, issues, scenesItLoads);
 }
 
 }  // namespace
@@ -127,10 +133,16 @@ SceneSource SceneLoader::Source() {
 }
 
 void SceneLoader::CheckScene(const std::string& name, ContentIssues& issues) {
+    std::vector<SceneReference> unused;
+    CheckScene(name, issues, unused);
+}
+
+void SceneLoader::CheckScene(const std::string& name, ContentIssues& issues,
+                             std::vector<SceneReference>& scenesItLoads) {
     std::unique_ptr<Scene> scene = Build(name, issues, true);
     if (!scene) return;
     const std::string file = Label("scenes/" + name + ".json");
-    for (const auto& root : scene->Roots()) CheckComponentsContent(*root, "objects", file, issues);
+    for (const auto& root : scene->Roots()) CheckComponentsContent(*root, "objects", file, issues, scenesItLoads);
 }
 
 void SceneLoader::CheckTemplateFile(const std::string& name, ContentIssues& issues) {

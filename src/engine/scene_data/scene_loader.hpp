@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/core/scene.hpp"
 #include "engine/scene_data/content_issue.hpp"
@@ -14,6 +15,13 @@ namespace engine {
 
 class AssetCache;
 class FieldOverrides;
+
+// A scene that a component of a checked scene may load while the app runs.
+struct SceneReference {
+    std::string file;  // the checked scene's file, as issues name it
+    std::string path;  // the component, as issues name it
+    std::string scene;
+};
 
 // Builds scenes from the scene files of a content folder:
 //   content/scenes/<Name>.json = {"objects": [object, ...], "templates": [object, ...]}
@@ -40,6 +48,8 @@ public:
     // Builds the scene and every template it declares, reporting problems only, those that
     // the scene's components find in their own content included.
     void CheckScene(const std::string& name, ContentIssues& issues);
+    // The same, also gathering the scenes its components may load.
+    void CheckScene(const std::string& name, ContentIssues& issues, std::vector<SceneReference>& scenesItLoads);
     // Builds the template file content/templates/<name>.json, reporting problems only.
     void CheckTemplateFile(const std::string& name, ContentIssues& issues);
 

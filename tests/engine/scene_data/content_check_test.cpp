@@ -72,6 +72,34 @@ TEST(ContentCheckTest, AComponentReportsItsOwnProblemsAtItsPlaceOnceTheSceneIsWh
     EXPECT_EQ(lines, std::vector<std::string>{file + ": objects/Hall/Desk/components/Roster: member 1 is empty"});
 }
 
+// Opens the scene its field names.
+class Portal : public engine::Behaviour {
+public:
+    static void Describe(engine::TypeBuilder<Portal>& type) {
+        type.Field("_to", &Portal::_to).ScenesItLoads(&Portal::ScenesItLoads);
+    }
+    std::vector<std::string> ScenesItLoads() const { return {_to}; }
+
+private:
+    std::string _to;
+};
+
+TEST(ContentCheckTest, EveryFirstSceneAndSceneAComponentMayLoadNeedsItsFile) {
+    engine::RegisterComponentType<Portal>("Portal");
+    scene_data_test::ContentFolder content;
+    content.WriteScene("Hall", R"({"objects": [{"name": "Door", "components": [{"type": "Portal", "_to": "Garden"}]},
+      {"name": "Hatch", "components": [{"type": "Portal", "_to": "Cellar"}]}]})");
+    content.WriteScene("Garden", R"({"objects": []})");
+
+    const std::vector<std::string> lines = Lines(engine::ContentCheck(content.Dir(), {"Hall", "Attic"}).Run());
+
+    const std::string folder = std::filesystem::path(content.Dir()).filename().string();
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         content.Dir() + ": no scene file scenes/Attic.json for the first scene",
+                         folder + "/scenes/Hall.json: objects/Hatch/components/Portal: it may load the scene \"Cellar\", "
+                                  "which has no file scenes/Cellar.json"}));
+}
+
 TEST(ContentCheckTest, AMissingFolderIsReported) {
     const engine::ContentIssues issues = engine::ContentCheck("/nonexistent/content").Run();
     ASSERT_EQ(issues.size(), 1u);
