@@ -108,6 +108,9 @@ private:
     // Marks an accepted row synced and then removes its media files; false (logged, files
     // kept) when the status cannot be written.
     bool MarkSynced(const EvaluationsData& eData);
+    // Removes the media files that accepted rows still have: the app stopped between
+    // writing the status and deleting them.
+    void RemoveMediaOfSyncedRows(DBHandler& db);
 
     engine::Ref<WebRequestManager> _webRequestManager;
     engine::Ref<DBHandler> _dbHandler;

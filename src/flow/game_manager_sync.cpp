@@ -150,7 +150,21 @@ void GameManager::SyncEvaluations(std::function<void(bool)> uiCallback) {
         engine::Log::Warning("A sync is already under way; the evaluations found join its queue");
         return;
     }
+    RemoveMediaOfSyncedRows(*db);
     ProcessNextEvaluation(ToSyncScreen());
+}
+
+void GameManager::RemoveMediaOfSyncedRows(DBHandler& db) {
+    for (const EvaluationsData& row : db.GetSyncedEvaluationsFromUserID(GlobalData::Session->user_id)) {
+        std::optional<Evaluation> evaluation = Evaluation::FromData(row);
+        if (!evaluation) continue;
+        for (const std::string* path : {&evaluation->Assessment.WriteNameImagePath, &evaluation->Assessment.StoryAudioPath})
+            if (!path->empty() && engine::Files::Exists(*path)) {
+                engine::Log::Info("Removing " + engine::Files::FileName(*path) + ", left by the synced evaluation row " +
+                                  std::to_string(row.id));
+                DeleteFile(*path);
+            }
+    }
 }
 
 std::function<void(bool)> GameManager::ToSyncScreen() {

@@ -26,7 +26,10 @@ DateTime MediaFile::CurrentTime() {
 }
 
 std::string MediaFile::PathFor(std::string_view prefix, std::string_view ending) {
-    const std::string name = std::string(prefix) + Timestamp(CurrentTime()) + std::string(ending);
+    std::string name = std::string(prefix) + Timestamp(CurrentTime());
+    if (GlobalData::CurrentEvaluation && GlobalData::CurrentEvaluationRowID > 0)
+        name += "_" + std::to_string(GlobalData::CurrentEvaluationRowID);
+    name += ending;
     return engine::Files::Combine(engine::Platform::Get().PersistentDataPath(), name);
 }
 

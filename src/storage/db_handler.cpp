@@ -160,10 +160,18 @@ std::vector<EvaluationsData> DBHandler::ReadableRows(std::vector<EvaluationsData
 }
 
 std::vector<EvaluationsData> DBHandler::GetEvaluationsFromUserID(int user_id) {
+    return RowsOfUserWithStatus(user_id, k_StatusFinished);
+}
+
+std::vector<EvaluationsData> DBHandler::GetSyncedEvaluationsFromUserID(int user_id) {
+    return RowsOfUserWithStatus(user_id, k_StatusSynced);
+}
+
+std::vector<EvaluationsData> DBHandler::RowsOfUserWithStatus(int user_id, std::int32_t status) {
     engine::SqlDatabase* database = Database();
     if (!database) return {};
     auto rows = database->Query(DatabaseSchema::EvaluationsTable(), k_SelectByUserAndStatus,
-                                {std::int64_t{user_id}, std::int64_t{k_StatusFinished}});
+                                {std::int64_t{user_id}, std::int64_t{status}});
     if (!rows) return {};
     return ReadableRows(std::move(*rows));
 }

@@ -49,6 +49,8 @@ public:
     // The evaluator's finished rows, waiting for upload. Rows whose assessment text
     // cannot be read are left out (logged): they are never uploaded.
     std::vector<EvaluationsData> GetEvaluationsFromUserID(int user_id);
+    // The evaluator's rows that the server has accepted.
+    std::vector<EvaluationsData> GetSyncedEvaluationsFromUserID(int user_id);
     // The first unfinished row with this child code whose assessment text can be read.
     std::pair<bool, EvaluationsData> GetEvaluationByCodeThatHasntBeenFinished(const std::string& code);
 
@@ -59,6 +61,7 @@ private:
     engine::SqlDatabase* Database();
     // Keeps the rows whose assessment text reads back; logs the others.
     static std::vector<EvaluationsData> ReadableRows(std::vector<EvaluationsData> rows);
+    std::vector<EvaluationsData> RowsOfUserWithStatus(int user_id, std::int32_t status);
 
     engine::Ref<engine::SqlConnection> _dbManager;
     engine::SqlDatabase* _tablesReadyIn = nullptr;

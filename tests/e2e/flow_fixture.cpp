@@ -28,6 +28,17 @@ void AppFlowTest::SetUp() {
 void AppFlowTest::TearDown() { _server->Stop(); }
 
 AppRun AppFlowTest::Play(const std::vector<std::string>& scripts, const std::vector<std::string>& extraArguments) {
+    return RunSemilla(RunArguments(scripts, extraArguments));
+}
+
+std::unique_ptr<testing_support::AppProcess> AppFlowTest::Launch(const std::vector<std::string>& scripts,
+                                                                 const std::vector<std::string>& extraArguments,
+                                                                 const std::filesystem::path& output) {
+    return std::make_unique<testing_support::AppProcess>(RunArguments(scripts, extraArguments), output);
+}
+
+std::vector<std::string> AppFlowTest::RunArguments(const std::vector<std::string>& scripts,
+                                                   const std::vector<std::string>& extraArguments) {
     nlohmann::ordered_json steps = nlohmann::ordered_json::array();
     for (const auto& script : scripts) {
         const std::string text = script.starts_with('[') ? script : ReadFile(SEMILLA_E2E_SCRIPTS "/" + script);
@@ -51,7 +62,7 @@ AppRun AppFlowTest::Play(const std::vector<std::string>& scripts, const std::vec
         "WebRequestManager._palundraUrl=" + _server->PalundraUrl(),
     };
     arguments.insert(arguments.end(), extraArguments.begin(), extraArguments.end());
-    return RunSemilla(arguments);
+    return arguments;
 }
 
 void AppFlowTest::SignInResearcher() {

@@ -12,6 +12,7 @@
 #include "eval_server.hpp"
 #include "model/evaluations_data.hpp"
 #include "model/session_data.hpp"
+#include "support/app_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace e2e {
@@ -37,6 +38,11 @@ protected:
     // steps given as JSON text (starting with '['), one after another in one headless run
     // with the app's content and the server's URLs.
     AppRun Play(const std::vector<std::string>& scripts, const std::vector<std::string>& extraArguments = {});
+    // Starts the same run without waiting for it, its output going to `output`, so that a
+    // test can stop or kill the app in the middle.
+    std::unique_ptr<testing_support::AppProcess> Launch(const std::vector<std::string>& scripts,
+                                                        const std::vector<std::string>& extraArguments,
+                                                        const std::filesystem::path& output);
     // Signs the researcher in, as a script does; a test failure when it does not succeed.
     void SignInResearcher();
 
@@ -51,6 +57,10 @@ protected:
     std::vector<semilla::SessionData> SessionRows() const;
 
 private:
+    // The command line of a headless run of those scripts, written into one script file.
+    std::vector<std::string> RunArguments(const std::vector<std::string>& scripts,
+                                          const std::vector<std::string>& extraArguments);
+
     static inline std::vector<evalserver::Account> s_accounts;
     testing_support::TempDir _root;
     std::unique_ptr<evalserver::EvalServer> _server;

@@ -110,9 +110,10 @@ protected:
                 {"audio", "OggS audio bytes", "A-17_story.ogg", "audio/ogg"}};
     }
 
-    httplib::Result UploadUrlEncoded(const std::string& url, const std::string& token) {
+    httplib::Result UploadUrlEncoded(const std::string& url, const std::string& token,
+                                     const std::string& code = "B-2") {
         return httplib::Client(url).Post(std::string(k_SyncPath), Bearer(token),
-                                         UrlEncode({{"json", R"({"code":"B-2"})"}, {"userId", "7"}}),
+                                         UrlEncode({{"json", json{{"code", code}}.dump()}, {"userId", "7"}}),
                                          "application/x-www-form-urlencoded");
     }
 
@@ -271,7 +272,9 @@ TEST_F(EvalServerTest, MultipartUploadIsStoredWithItsFileNamesAndRecordedInOrder
     EXPECT_EQ(stored.userId, 7);
     EXPECT_EQ(stored.folder.parent_path().parent_path(), server->InboxDir());
     EXPECT_EQ(ReadFile(stored.document), R"({"code":"A-17","name":"Sofía"})");
-    EXPECT_EQ(ReadFile(stored.folder / k_UploadInfoFileName), R"({"user_id":7})");
+    const json info = json::parse(ReadFile(stored.folder / k_UploadInfoFileName));
+    EXPECT_EQ(info.at("user_id"), 7);
+    EXPECT_EQ(info.at("fingerprint").get<std::string>().size(), 64u);
     EXPECT_EQ(stored.image.filename(), "A-17_name.jpg");
     EXPECT_EQ(ReadFile(stored.image), std::string("\xff\xd8\xff\x00 jpeg bytes", 15));
     EXPECT_EQ(stored.audio.filename(), "A-17_story.ogg");
@@ -606,6 +609,7 @@ INSTANTIATE_TEST_SUITE_P(
                       AnsweredFaultCase{"SyncEmpty", Endpoint::Sync, {FaultKind::EmptyBody}, Expect::EmptyBody},
                       AnsweredFaultCase{"SyncNonJson", Endpoint::Sync, {FaultKind::NonJsonBody}, Expect::NonJsonBody},
                       AnsweredFaultCase{"SyncDelay", Endpoint::Sync, {FaultKind::Delay, 0, 0.05}, Expect::NormalAnswer},
+                      AnsweredFaultCase{"SyncHold", Endpoint::Sync, {FaultKind::Hold, 0, 0.05}, Expect::NormalAnswer},
                       AnsweredFaultCase{"ResearcherStatus", Endpoint::Researcher, {FaultKind::ErrorStatus, 500}, Expect::Status},
                       AnsweredFaultCase{"TokenEmpty", Endpoint::Token, {FaultKind::EmptyBody}, Expect::EmptyBody},
                       AnsweredFaultCase{"UserNonJson", Endpoint::User, {FaultKind::NonJsonBody}, Expect::NonJsonBody},
@@ -616,7 +620,8 @@ TEST_F(EvalServerTest, ErrorStatusHitsTheNthUploadOnly) {
     std::string token = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
     server->InjectFault({Endpoint::Sync, {FaultKind::ErrorStatus, 500}, 2});
     std::vector<int> statuses;
-    for (int upload = 0; upload < 3; ++upload) statuses.push_back(UploadUrlEncoded(server->MorvelUrl(), token)->status);
+    for (const char* code : {"B-1", "B-2", "B-3"})
+        statuses.push_back(UploadUrlEncoded(server->MorvelUrl(), token, code)->status);
     EXPECT_EQ(statuses, (std::vector<int>{200, 500, 200}));
     EXPECT_EQ(server->Uploads().size(), 2u);
 }
@@ -649,6 +654,107 @@ TEST_F(EvalServerTest, DroppedConnectionGetsNoAnswerAndTheServerGoesOn) {
     EXPECT_EQ(next->status, 200);
 }
 
+// The client is still sending a large body when the server reads half of it and aborts.
+TEST_F(EvalServerTest, ResetCutsTheUploadOffHalfwayWithoutAnAnswerAndStoresNothing) {
+    std::string token = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+    server->InjectFault({Endpoint::Sync, {FaultKind::Reset}, 1});
+    const std::string body =
+        UrlEncode({{"json", json{{"code", "R-1"}, {"padding", std::string(8 << 20, 'x')}}.dump()}, {"userId", "7"}});
+    const std::string head = RequestHead("POST", k_SyncPath,
+                                         {"Authorization: Bearer " + token,
+                                          "Content-Type: application/x-www-form-urlencoded",
+                                          "Content-Length: " + std::to_string(body.size())});
+    RawClient client(PortOf(server->MorvelUrl()));
+    ASSERT_TRUE(client.Connected());
+    EXPECT_TRUE(client.SendAndSeeReset(head + body));
+
+    EXPECT_TRUE(server->Uploads().empty());
+    EXPECT_EQ(FilesUnder(server->InboxDir()), 0u);
+    auto requests = server->Requests();
+    ASSERT_FALSE(requests.empty());
+    EXPECT_EQ(requests.back().path, k_SyncPath);
+    EXPECT_GE(requests.back().body.size(), body.size() / 2) << "recorded as far as it was read";
+    EXPECT_LT(requests.back().body.size(), body.size());
+    EXPECT_TRUE(log.AnyContains("morvel POST /api/v1/app/sync -> closed without answer (injected reset)"));
+
+    auto next = UploadUrlEncoded(server->MorvelUrl(), token);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->status, 200);
+}
+
+// The upload is in the inbox while its answer is still held back; a stop then closes the
+// connection unanswered and the upload stays.
+TEST_F(EvalServerTest, HeldUploadIsStoredBeforeItsAnswerLeaves) {
+    std::string token = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+    server->InjectFault({Endpoint::Sync, {FaultKind::Hold, 0, 3600}, 1});
+    auto pending = std::async(std::launch::async, [url = server->MorvelUrl(), token] {
+        httplib::Client client(url);
+        client.set_read_timeout(std::chrono::minutes(5));
+        return client.Post(std::string(k_SyncPath), Bearer(token), UploadParts());
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + k_EventWait;
+    while (server->Uploads().empty() && std::chrono::steady_clock::now() < giveUp)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(server->Uploads().size(), 1u);
+    EXPECT_EQ(pending.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "answered at once";
+
+    server->Stop();
+    EXPECT_FALSE(pending.get());
+    EXPECT_TRUE(fs::exists(server->Uploads()[0].folder / k_UploadInfoFileName));
+}
+
+// Repeated uploads
+
+std::size_t UploadFolders(const fs::path& platformFolder) {
+    std::size_t count = 0;
+    for (const auto& entry : fs::directory_iterator(platformFolder)) count += entry.is_directory();
+    return count;
+}
+
+TEST_F(EvalServerTest, IdenticalUploadOfTheSameUserIsAcceptedAgainWithoutASecondCopy) {
+    const std::string anaToken = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+    auto upload = [&](const std::string& token, httplib::MultipartFormDataItems parts) {
+        auto res = httplib::Client(server->MorvelUrl()).Post(std::string(k_SyncPath), Bearer(token), parts);
+        EXPECT_TRUE(res && res->status == 200 && json::parse(res->body) == json({{"success", "true"}}));
+    };
+    upload(anaToken, UploadParts());
+    upload(anaToken, UploadParts());
+    ASSERT_EQ(server->Uploads().size(), 1u);
+    EXPECT_TRUE(log.AnyContains("morvel POST /api/v1/app/sync -> 200 (repeated upload of " + k_Ana +
+                                ", already stored in " + server->Uploads()[0].folder.string() + ")"));
+
+    auto otherImage = UploadParts();
+    otherImage[2].content += "!";
+    upload(anaToken, otherImage);
+    auto otherUser = UploadParts();
+    otherUser[1].content = "8";
+    upload(SignIn(server->MorvelUrl(), k_Marta, k_MartaPassword), otherUser);
+    EXPECT_EQ(server->Uploads().size(), 3u) << "a change in any part is another upload";
+
+    Restart(Config());
+    upload(SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword), UploadParts());
+    EXPECT_TRUE(server->Uploads().empty()) << "known from the inbox after a restart";
+    EXPECT_EQ(UploadFolders(server->InboxDir() / k_Morvel), 3u);
+}
+
+TEST_F(EvalServerTest, IdenticalUploadsAtOnceStoreOneCopy) {
+    const std::string token = SignIn(server->MorvelUrl(), k_Ana, k_AnaPassword);
+    constexpr int k_Clients = 8;
+    std::promise<void> go;
+    std::shared_future<void> start = go.get_future().share();
+    std::vector<std::future<int>> answers;
+    for (int i = 0; i < k_Clients; ++i)
+        answers.push_back(std::async(std::launch::async, [&, start] {
+            start.wait();
+            auto res = httplib::Client(server->MorvelUrl()).Post(std::string(k_SyncPath), Bearer(token), UploadParts());
+            return res ? res->status : -1;
+        }));
+    go.set_value();
+    for (auto& answer : answers) EXPECT_EQ(answer.get(), 200);
+    EXPECT_EQ(server->Uploads().size(), 1u);
+    EXPECT_EQ(UploadFolders(server->InboxDir() / k_Morvel), 1u);
+}
+
 }  // namespace
 
 // A fault prints as its kind ("stall"); it has to be found beside Fault itself.
@@ -674,7 +780,8 @@ TEST_P(UnansweredUntilStop, StopClosesTheWaitingConnectionPromptly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, UnansweredUntilStop,
-                         ::testing::Values(Fault{FaultKind::Stall}, Fault{FaultKind::Delay, 0, 3600}),
+                         ::testing::Values(Fault{FaultKind::Stall}, Fault{FaultKind::Delay, 0, 3600},
+                                           Fault{FaultKind::Hold, 0, 3600}),
                          [](const auto& info) { return std::string(FaultKindName(info.param.kind)); });
 
 // Logging and lifecycle

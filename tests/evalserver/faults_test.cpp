@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ValidRuleCase{"user:empty", Endpoint::User, FaultKind::EmptyBody, 0, 0, 0},
                       ValidRuleCase{"token:nonjson@1", Endpoint::Token, FaultKind::NonJsonBody, 0, 0, 1},
                       ValidRuleCase{"sync:delay=1.5@3", Endpoint::Sync, FaultKind::Delay, 0, 1.5, 3},
+                      ValidRuleCase{"sync:hold=30@1", Endpoint::Sync, FaultKind::Hold, 0, 30, 1},
                       ValidRuleCase{"sync:drop", Endpoint::Sync, FaultKind::Drop, 0, 0, 0},
+                      ValidRuleCase{"sync:reset@2", Endpoint::Sync, FaultKind::Reset, 0, 0, 2},
                       ValidRuleCase{"user:stall@4", Endpoint::User, FaultKind::Stall, 0, 0, 4}),
     [](const auto& info) { return RuleName(info.param.text); });
 
@@ -64,7 +66,7 @@ TEST_P(InvalidFaultRule, IsRefusedWithAReason) {
 INSTANTIATE_TEST_SUITE_P(Rules, InvalidFaultRule,
                          ::testing::Values("sync", "upload:drop", "sync:explode", "sync:status", "sync:status=200",
                                            "sync:status=600", "sync:status=5x", "sync:delay", "sync:delay=-1",
-                                           "sync:delay=nan", "sync:drop=1", "sync:drop@0", "sync:drop@x",
+                                           "sync:delay=nan", "sync:hold", "sync:hold=-3", "sync:drop=1", "sync:reset=1", "sync:drop@0", "sync:drop@x",
                                            "sync:drop@-2", ":drop"),
                          [](const auto& info) { return RuleName(info.param); });
 

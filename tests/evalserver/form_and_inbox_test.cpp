@@ -118,7 +118,7 @@ TEST_F(InboxTest, KeepsEachUploadInItsOwnNumberedFolderPerPlatform) {
     EXPECT_EQ(ReadFile(first->image), std::string("\xff\xd8\x00jpeg", 7));
     EXPECT_EQ(ReadFile(first->audio), "OggS");
     EXPECT_EQ(first->userId, 7);
-    EXPECT_EQ(ReadFile(first->folder / k_UploadInfoFileName), R"({"user_id":7})");
+    EXPECT_TRUE(ReadFile(first->folder / k_UploadInfoFileName).starts_with(R"({"user_id":7,"fingerprint":")"));
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(first->folder)) names.insert(entry.path().filename().string());
     EXPECT_EQ(names, (std::set<std::string>{"evaluation.json", "name.jpg", "story.ogg", "upload.json"}));
@@ -158,6 +158,67 @@ TEST_F(InboxTest, NumbersContinueAfterFoldersAlreadyThere) {
     auto stored = Store("morvel");
     ASSERT_TRUE(stored) << error;
     EXPECT_EQ(stored->folder.filename(), "0003");
+}
+
+// The upload that the cases compare with: Store("morvel", k_Image, k_Audio) for user 7.
+const UploadFile k_Image{"name.jpg", std::string("\xff\xd8\x00jpeg", 7)};
+const UploadFile k_Audio{"story.ogg", "OggS"};
+
+struct IdenticalCase {
+    const char* label;
+    std::string platform;
+    int userId;
+    std::string document;
+    std::optional<UploadFile> image;
+    std::optional<UploadFile> audio;
+    bool identical;
+};
+void PrintTo(const IdenticalCase& c, std::ostream* os) { *os << c.label; }
+
+class IdenticalUpload : public InboxTest, public ::testing::WithParamInterface<IdenticalCase> {};
+
+TEST_P(IdenticalUpload, IsFoundOnlyWhenEveryPartIsTheSame) {
+    auto stored = Store("morvel", k_Image, k_Audio);
+    ASSERT_TRUE(stored) << error;
+    const auto& candidate = GetParam();
+    auto found = inbox.FindIdentical(candidate.platform, candidate.userId, candidate.document, candidate.image,
+                                     candidate.audio);
+    EXPECT_EQ(found, candidate.identical ? std::optional(stored->folder) : std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, IdenticalUpload,
+    ::testing::Values(IdenticalCase{"Same", "morvel", 7, R"({"code":"A1"})", k_Image, k_Audio, true},
+                      IdenticalCase{"OtherPlatform", "palundra", 7, R"({"code":"A1"})", k_Image, k_Audio, false},
+                      IdenticalCase{"OtherUser", "morvel", 8, R"({"code":"A1"})", k_Image, k_Audio, false},
+                      IdenticalCase{"OtherDocument", "morvel", 7, R"({"code":"A2"})", k_Image, k_Audio, false},
+                      IdenticalCase{"OtherImageBytes", "morvel", 7, R"({"code":"A1"})",
+                                    UploadFile{"name.jpg", "jpeg"}, k_Audio, false},
+                      IdenticalCase{"OtherImageName", "morvel", 7, R"({"code":"A1"})",
+                                    UploadFile{"other.jpg", k_Image.bytes}, k_Audio, false},
+                      IdenticalCase{"WithoutImage", "morvel", 7, R"({"code":"A1"})", std::nullopt, k_Audio, false},
+                      IdenticalCase{"EmptyAudio", "morvel", 7, R"({"code":"A1"})", k_Image,
+                                    UploadFile{"story.ogg", ""}, false},
+                      IdenticalCase{"FilesSwapped", "morvel", 7, R"({"code":"A1"})", k_Audio, k_Image, false}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+// A server started again on its inbox still knows what it holds; an upload cut short, or
+// taken out of the inbox, is not held.
+TEST_F(InboxTest, KnowsTheCompleteUploadsStillInItsFolderAfterARestart) {
+    auto kept = Store("morvel", k_Image, k_Audio);
+    auto cutShort = Store("morvel", k_Image);
+    auto takenOut = Store("palundra", k_Image, k_Audio);
+    ASSERT_TRUE(kept && cutShort && takenOut) << error;
+    fs::remove(cutShort->folder / k_UploadInfoFileName);
+
+    Inbox restarted{dir.Path() / "inbox"};
+    ASSERT_TRUE(restarted.Prepare(error)) << error;
+    const std::string document = R"({"code":"A1"})";
+    EXPECT_EQ(restarted.FindIdentical("morvel", 7, document, k_Image, k_Audio), kept->folder);
+    EXPECT_EQ(restarted.FindIdentical("morvel", 7, document, k_Image, std::nullopt), std::nullopt);
+    EXPECT_EQ(restarted.FindIdentical("palundra", 7, document, k_Image, k_Audio), takenOut->folder);
+    fs::remove_all(takenOut->folder);
+    EXPECT_EQ(restarted.FindIdentical("palundra", 7, document, k_Image, k_Audio), std::nullopt);
 }
 
 TEST_F(InboxTest, ReportsAnInboxThatCannotBeWritten) {

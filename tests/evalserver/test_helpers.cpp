@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,19 @@ bool RawClient::EndedWithin(std::chrono::milliseconds wait) {
     if (poll(&ready, 1, static_cast<int>(wait.count())) <= 0) return false;
     char buffer[4096];
     return recv(_fd, buffer, sizeof buffer, 0) <= 0;
+}
+
+bool RawClient::SendAndSeeReset(std::string_view bytes) {
+    if (!Send(bytes)) return errno == ECONNRESET;
+    const auto giveUp = std::chrono::steady_clock::now() + k_ClientPatience;
+    char buffer[4096];
+    for (;;) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(giveUp - std::chrono::steady_clock::now());
+        pollfd ready{_fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) return false;
+        ssize_t received = recv(_fd, buffer, sizeof buffer, 0);
+        if (received <= 0) return received < 0 && errno == ECONNRESET;
+    }
 }
 
 SlowClient::SlowClient(int port, std::string start, bool drip) : _socket(port) {

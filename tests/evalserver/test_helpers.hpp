@@ -64,6 +64,10 @@ public:
     std::string ReadUntilClosed() { return ReadUntil({}); }
     // Reads and drops what arrives for up to `wait`; true once the server has ended the connection.
     bool EndedWithin(std::chrono::milliseconds wait);
+    // Sends the bytes, then reads and drops what arrives until the server ends the
+    // connection; true when it ended it with a reset, while the bytes were still going out
+    // or after, rather than an orderly close.
+    bool SendAndSeeReset(std::string_view bytes);
     void Close();
 
 private:

@@ -372,6 +372,21 @@ TEST_F(SyncTest, AnAcceptedUploadWhoseStatusCannotBeWrittenKeepsItsFiles) {
     EXPECT_FALSE(Exists(row.image) || Exists(row.audio));
 }
 
+// The app stopped after writing a row synced and before deleting its files: the next sync
+// removes them, and only those of the evaluator's accepted rows.
+TEST_F(SyncTest, FilesLeftByAnAcceptedRowGoAtTheNextSync) {
+    WaitingRow accepted = AddWaitingEvaluation("S-1", true, true, net_testing::k_ResearcherId, semilla::k_StatusSynced);
+    WaitingRow othersAccepted = AddWaitingEvaluation("S-2", true, true, 999, semilla::k_StatusSynced);
+    WaitingRow waiting = AddWaitingEvaluation("S-3");
+    Server().InjectFault({Endpoint::Sync, {FaultKind::ErrorStatus, 503}, 0});
+
+    EXPECT_EQ(Sync(1), (std::vector<bool>{false}));
+    EXPECT_FALSE(Exists(accepted.image) || Exists(accepted.audio));
+    EXPECT_TRUE(Exists(othersAccepted.image) && Exists(othersAccepted.audio));
+    EXPECT_TRUE(Exists(waiting.image) && Exists(waiting.audio));
+    EXPECT_EQ(RequestsTo(evalserver::k_SyncPath).size(), 1u) << "an accepted row is not sent again";
+}
+
 TEST_F(SyncTest, APalundraEvaluatorsUploadGoesToPalundra) {
     Manager().CloseSession();
     ASSERT_TRUE(SignInThroughServer(net_testing::k_EvaluatorEmail, net_testing::k_EvaluatorPassword));

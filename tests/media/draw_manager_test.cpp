@@ -235,8 +235,8 @@ TEST_F(DrawManagerTest, EndingTheDrawingCapturesTheStrokesWithoutTheControlsAndH
     const engine::Rect erase = ScreenRectOf(k_Erase);
     FinishDrawing();
 
-    const std::string name =
-        "Screenshot_" + semilla::MediaFile::Timestamp(GlobalData::CurrentEvaluation->Date) + ".jpeg";
+    const std::string name = "Screenshot_" + semilla::MediaFile::Timestamp(GlobalData::CurrentEvaluation->Date) +
+                             "_" + std::to_string(GlobalData::CurrentEvaluationRowID) + ".jpeg";
     const std::string path = (DataDir() / name).string();
     EXPECT_EQ(DataFiles("Screenshot_"), std::vector<std::string>{name});
     EXPECT_EQ(GlobalData::CurrentEvaluation->Assessment.WriteNameImagePath, path);
@@ -316,6 +316,14 @@ TEST_F(DrawManagerTest, WithoutAnEvaluationTheImageIsNamedAfterTheCurrentTime) {
     EXPECT_LE(stamp, after);
     EXPECT_TRUE(Logged().Contains(LogLevel::Warning, "no GameManager to hand back to"));
     EXPECT_TRUE(Find("Canvas")->GetComponent<engine::Canvas>()->Enabled());
+}
+
+// Two evaluations created within the same second each keep their own file.
+TEST_F(DrawManagerTest, EvaluationsCreatedInTheSameSecondGetFilesOfTheirOwn) {
+    StartEvaluationAt(Sections::BW_WriteName);
+    const std::string first = semilla::MediaFile::PathFor("Screenshot_", ".jpeg");
+    GlobalData::CurrentEvaluationRowID += 1;
+    EXPECT_NE(semilla::MediaFile::PathFor("Screenshot_", ".jpeg"), first);
 }
 
 TEST(MediaFileTest, TimeStampsAreYearMonthDayAndTheTimeOnTheTwentyFourHourClock) {

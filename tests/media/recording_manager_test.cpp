@@ -55,7 +55,8 @@ protected:
         Press(k_StartStop);
     }
     std::string RecordingPath() {
-        return (DataDir() / ("Audio_" + semilla::MediaFile::Timestamp(semilla::MediaFile::CurrentTime()) + ".ogg"))
+        return (DataDir() / ("Audio_" + semilla::MediaFile::Timestamp(semilla::MediaFile::CurrentTime()) + "_" +
+                             std::to_string(semilla::GlobalData::CurrentEvaluationRowID) + ".ogg"))
             .string();
     }
     std::shared_ptr<engine::AudioClip> Decoded() { return engine::LoadOggVorbis(RecordingPath()); }

@@ -86,9 +86,9 @@ bool LimitedStream::WaitFor(short events, Budget& budget) const {
     }
 }
 
-bool LimitedStream::is_readable() const { return _begin < _end || WaitFor(POLLIN, _readBudget); }
+bool LimitedStream::is_readable() const { return !_aborted && (_begin < _end || WaitFor(POLLIN, _readBudget)); }
 
-bool LimitedStream::is_writable() const { return WaitFor(POLLOUT, _writeBudget); }
+bool LimitedStream::is_writable() const { return !_aborted && WaitFor(POLLOUT, _writeBudget); }
 
 bool LimitedStream::Fill() {
     for (;;) {
@@ -104,7 +104,7 @@ bool LimitedStream::Fill() {
 }
 
 ssize_t LimitedStream::read(char* ptr, size_t size) {
-    if (_begin == _end && !Fill()) return -1;
+    if (_aborted || (_begin == _end && !Fill())) return -1;
     std::size_t count = std::min(size, _end - _begin);
     std::memcpy(ptr, _buffer.data() + _begin, count);
     _begin += count;
@@ -112,6 +112,7 @@ ssize_t LimitedStream::read(char* ptr, size_t size) {
 }
 
 ssize_t LimitedStream::write(const char* ptr, size_t size) {
+    if (_aborted) return -1;
     std::size_t sent = 0;
     while (sent < size) {
         ssize_t written = send(_sock, ptr + sent, size - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -140,7 +141,17 @@ BoundedServer::BoundedServer(const ConnectionLimits& limits, std::size_t threads
 bool BoundedServer::DropConnection(int remotePort) {
     std::lock_guard lock(_mutex);
     auto it = _byRemotePort.find(remotePort);
-    return it != _byRemotePort.end() && shutdown(it->second, SHUT_RDWR) == 0;
+    return it != _byRemotePort.end() && shutdown(it->second.sock, SHUT_RDWR) == 0;
+}
+
+bool BoundedServer::ResetConnection(int remotePort) {
+    std::lock_guard lock(_mutex);
+    auto it = _byRemotePort.find(remotePort);
+    if (it == _byRemotePort.end()) return false;
+    const linger abort{1, 0};
+    if (setsockopt(it->second.sock, SOL_SOCKET, SO_LINGER, &abort, sizeof abort) != 0) return false;
+    it->second.stream->Abort();
+    return true;
 }
 
 void BoundedServer::StopServing() {
@@ -148,9 +159,9 @@ void BoundedServer::StopServing() {
     stop();
 }
 
-void BoundedServer::Register(int remotePort, socket_t sock) {
+void BoundedServer::Register(int remotePort, const Connection& connection) {
     std::lock_guard lock(_mutex);
-    _byRemotePort[remotePort] = sock;
+    _byRemotePort[remotePort] = connection;
 }
 
 void BoundedServer::Unregister(int remotePort) {
@@ -165,12 +176,14 @@ bool BoundedServer::process_and_close_socket(socket_t sock) {
     std::string ip;
     int remotePort = -1;
     stream.get_remote_ip_and_port(ip, remotePort);
-    Register(remotePort, sock);
+    Register(remotePort, {sock, &stream});
     bool connectionClosed = false;
     bool served = process_request(stream, /*close_connection=*/true, connectionClosed, nullptr);
     // Unregistered before the descriptor is closed, so a drop never reaches a reused one.
     Unregister(remotePort);
-    shutdown(sock, SHUT_RDWR);
+    // A shutdown would send an orderly end first; an aborted connection is only closed,
+    // which with its zero linger time sends the reset.
+    if (!stream.Aborted()) shutdown(sock, SHUT_RDWR);
     close(sock);
     if (auto what = stream.Expired(); what && _report) _report(remotePort, *what);
     return served;

@@ -59,6 +59,9 @@ public:
 
     // What the connection was doing when it ran out of time, or nothing when it did not.
     std::optional<std::string_view> Expired() const { return _expired; }
+    // From now on nothing more is read or written: the connection is to end in a reset.
+    void Abort() { _aborted = true; }
+    bool Aborted() const { return _aborted; }
 
 private:
     using Budget = std::chrono::steady_clock::duration;
@@ -73,6 +76,7 @@ private:
     mutable Budget _readBudget;
     mutable Budget _writeBudget;
     mutable std::optional<std::string_view> _expired;
+    std::atomic<bool> _aborted{false};
     std::array<char, 16 * 1024> _buffer{};
     std::size_t _begin = 0;
     std::size_t _end = 0;
@@ -90,20 +94,30 @@ public:
     // Shuts down (without closing) this server's connection from that client port, so
     // that its peer sees it end without an answer. False when there is none.
     bool DropConnection(int remotePort);
+    // Makes this server's connection from that client port end in a TCP reset instead of
+    // an answer: nothing more is read from it or written to it, and it is closed with a
+    // zero linger time, so the peer gets an RST rather than an orderly end. False when
+    // there is none.
+    bool ResetConnection(int remotePort);
     // Raises the stop signal, so no connection keeps the server waiting any longer, and
     // stops accepting. listen_after_bind() returns once the handlers under way are done.
     void StopServing();
 
 private:
+    struct Connection {
+        socket_t sock;
+        LimitedStream* stream;
+    };
+
     bool process_and_close_socket(socket_t sock) override;
-    void Register(int remotePort, socket_t sock);
+    void Register(int remotePort, const Connection& connection);
     void Unregister(int remotePort);
 
     const ConnectionLimits _limits;
     const ExpiryReport _report;
     StopSignal _stop;
     std::mutex _mutex;
-    std::map<int, socket_t> _byRemotePort;
+    std::map<int, Connection> _byRemotePort;
 };
 
 }  // namespace evalserver

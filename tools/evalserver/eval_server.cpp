@@ -94,8 +94,12 @@ ReceivedRequest RecordRead(const std::string& platform, const httplib::Request& 
     return record;
 }
 
-// Reads the body of a streamed request, keeping multipart parts in the order sent.
-bool ReadForm(const httplib::Request& req, const httplib::ContentReader& reader, ReceivedRequest& record) {
+// Reads the body of a streamed request, keeping multipart parts in the order sent. Stops,
+// giving false, once `limit` bytes of content are in: the rest stays unread.
+bool ReadForm(const httplib::Request& req, const httplib::ContentReader& reader, ReceivedRequest& record,
+              std::size_t limit) {
+    std::size_t read = 0;
+    auto withinLimit = [&](std::size_t size) { return (read += size) < limit; };
     if (req.is_multipart_form_data()) {
         return reader(
             [&](const httplib::MultipartFormData& part) {
@@ -105,15 +109,15 @@ bool ReadForm(const httplib::Request& req, const httplib::ContentReader& reader,
             [&](const char* data, std::size_t size) {
                 if (record.fields.empty()) return false;
                 record.fields.back().value.append(data, size);
-                return true;
+                return withinLimit(size);
             });
     }
-    bool read = reader([&](const char* data, std::size_t size) {
+    bool complete = reader([&](const char* data, std::size_t size) {
         record.body.append(data, size);
-        return true;
+        return withinLimit(size);
     });
     if (IsUrlEncoded(record.Header("Content-Type"))) record.fields = ParseUrlEncodedForm(record.body);
-    return read;
+    return complete;
 }
 
 // The body length the request declares, read as cpp-httplib reads it; 0 without one.
@@ -206,13 +210,15 @@ struct EvalServer::Impl {
     bool Screen(const Listener& listener, const httplib::Request& req, httplib::Response& res);
     std::optional<Reply> RefusalOnHeaders(const std::string& platform, const ReceivedRequest& record);
 
-    // Records the request, then answers it through `answer` unless an armed fault says otherwise.
-    void Serve(Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+    // Records the request, then answers it through `answer` unless the fault it drew says otherwise.
+    void Serve(Listener& listener, const std::optional<Fault>& fault, const ReceivedRequest& record,
                const httplib::Request& req, httplib::Response& res,
                const std::function<Reply(const ReceivedRequest&)>& answer);
     void ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res);
     void Answer(const std::string& line, const Reply& reply, LogLevel level, httplib::Response& res);
-    std::optional<Fault> Record(const ReceivedRequest& record, std::optional<Endpoint> endpoint);
+    void Record(const ReceivedRequest& record);
+    // Counts one more request to the endpoint and gives the fault it must suffer, if any.
+    std::optional<Fault> NextFault(Endpoint endpoint);
     // The answer a fault gives, or none when the connection must close unanswered.
     std::optional<Reply> FaultReply(const Fault& fault, const std::function<Reply()>& answer);
     // Waits the given seconds, or until Stop() when none are given; false when Stop() came first.
@@ -277,26 +283,31 @@ void EvalServer::Impl::Route(Listener& listener) {
 
     if (listener.platform == k_Morvel) {
         server.Post(std::string(k_ResearcherPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
-            Serve(listener, Endpoint::Researcher, RecordRead(listener.platform, req), req, res,
+            Serve(listener, NextFault(Endpoint::Researcher), RecordRead(listener.platform, req), req, res,
                   [this](const ReceivedRequest& record) { return Researcher(record); });
         });
     }
     server.Post(std::string(k_TokenPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
-        Serve(listener, Endpoint::Token, RecordRead(listener.platform, req), req, res,
+        Serve(listener, NextFault(Endpoint::Token), RecordRead(listener.platform, req), req, res,
               [this, &listener](const ReceivedRequest& record) { return Token(listener.platform, record); });
     });
     server.Get(std::string(k_UserPath), [this, &listener](const httplib::Request& req, httplib::Response& res) {
-        Serve(listener, Endpoint::User, RecordRead(listener.platform, req), req, res,
+        Serve(listener, NextFault(Endpoint::User), RecordRead(listener.platform, req), req, res,
               [this, &listener](const ReceivedRequest& record) { return User(listener.platform, record); });
     });
     // Streamed, so multipart parts keep their order and a url-encoded form is not held to
-    // cpp-httplib's 8 KB limit for forms it parses itself.
+    // cpp-httplib's 8 KB limit for forms it parses itself. The fault is drawn before the
+    // body is read, so that a reset can cut the upload off halfway through it.
     server.Post(std::string(k_SyncPath),
                 [this, &listener](const httplib::Request& req, httplib::Response& res,
                                   const httplib::ContentReader& reader) {
                     ReceivedRequest record = RecordHeaders(listener.platform, req);
-                    bool formRead = ReadForm(req, reader, record);
-                    Serve(listener, Endpoint::Sync, record, req, res, [&](const ReceivedRequest& received) {
+                    const std::optional<Fault> fault = NextFault(Endpoint::Sync);
+                    const bool cutOff = fault && fault->kind == FaultKind::Reset;
+                    const std::size_t limit =
+                        cutOff ? DeclaredLength(record) / 2 : std::numeric_limits<std::size_t>::max();
+                    bool formRead = ReadForm(req, reader, record, limit);
+                    Serve(listener, fault, record, req, res, [&](const ReceivedRequest& received) {
                         return Sync(listener.platform, received, formRead);
                     });
                 });
@@ -341,12 +352,15 @@ void EvalServer::Impl::Log(LogLevel level, const std::string& line) {
     }
 }
 
-std::optional<Fault> EvalServer::Impl::Record(const ReceivedRequest& record, std::optional<Endpoint> endpoint) {
+void EvalServer::Impl::Record(const ReceivedRequest& record) {
     std::lock_guard lock(mutex);
     if (config.recordRequests) requests.push_back(record);
     changed.notify_all();
-    if (!endpoint) return std::nullopt;
-    return faults.NextRequest(*endpoint);
+}
+
+std::optional<Fault> EvalServer::Impl::NextFault(Endpoint endpoint) {
+    std::lock_guard lock(mutex);
+    return faults.NextRequest(endpoint);
 }
 
 bool EvalServer::Impl::WaitUnlessStopped(std::optional<double> seconds) {
@@ -374,8 +388,15 @@ std::optional<Reply> EvalServer::Impl::FaultReply(const Fault& fault, const std:
             reply.note += reply.note.empty() ? "after injected delay" : ", after injected delay";
             return reply;
         }
+        case FaultKind::Hold: {
+            Reply reply = answer();
+            if (!WaitUnlessStopped(fault.seconds)) return std::nullopt;
+            reply.note += reply.note.empty() ? "held back by injection" : ", held back by injection";
+            return reply;
+        }
         case FaultKind::Stall: WaitUnlessStopped(std::nullopt); return std::nullopt;
-        case FaultKind::Drop: return std::nullopt;
+        case FaultKind::Drop:
+        case FaultKind::Reset: return std::nullopt;
     }
     return std::nullopt;
 }
@@ -404,20 +425,22 @@ bool EvalServer::Impl::Screen(const Listener& listener, const httplib::Request& 
     ReceivedRequest record = RecordHeaders(listener.platform, req);
     auto refusal = RefusalOnHeaders(listener.platform, record);
     if (!refusal) return false;
-    Record(record, std::nullopt);
+    Record(record);
     Answer(RequestLine(listener, record), *refusal, refusal->level, res);
     return true;
 }
 
-void EvalServer::Impl::Serve(Listener& listener, Endpoint endpoint, const ReceivedRequest& record,
+void EvalServer::Impl::Serve(Listener& listener, const std::optional<Fault>& fault, const ReceivedRequest& record,
                              const httplib::Request& req, httplib::Response& res,
                              const std::function<Reply(const ReceivedRequest&)>& answer) {
     const std::string line = RequestLine(listener, record);
-    auto fault = Record(record, endpoint);
+    Record(record);
     auto reply = fault ? FaultReply(*fault, [&] { return answer(record); }) : answer(record);
     if (!reply) {
         std::string injected = std::string("injected ") + FaultKindName(fault->kind);
-        if (listener.server.DropConnection(req.remote_port)) {
+        const bool closed = fault->kind == FaultKind::Reset ? listener.server.ResetConnection(req.remote_port)
+                                                            : listener.server.DropConnection(req.remote_port);
+        if (closed) {
             Log(LogLevel::Info, line + " -> closed without answer (" + injected + ")");
         } else {
             Log(LogLevel::Error, line + " -> the connection could not be dropped (" + injected + ")");
@@ -429,7 +452,7 @@ void EvalServer::Impl::Serve(Listener& listener, Endpoint endpoint, const Receiv
 
 void EvalServer::Impl::ServeUnknown(const Listener& listener, const httplib::Request& req, httplib::Response& res) {
     ReceivedRequest record = RecordRead(listener.platform, req);
-    Record(record, std::nullopt);
+    Record(record);
     Reply notFound = Refusal(404, "Not found.", "no such endpoint");
     Answer(RequestLine(listener, record), notFound, notFound.level, res);
 }
@@ -517,12 +540,20 @@ Reply EvalServer::Impl::Sync(const std::string& platform, const ReceivedRequest&
     if (image && audio && image->name == audio->name)
         return Refusal(400, "The files of the form are not acceptable.", "image and audio share a file name");
 
+    // The client cannot tell whether an upload whose answer it never got was stored, so it
+    // sends it again: the same content from the same user is accepted once more without a
+    // second copy. Looked up and stored under one lock, so two at once store one copy.
+    std::optional<std::filesystem::path> earlier;
     std::optional<StoredUpload> stored;
     {
         std::lock_guard lock(mutex);
-        stored = inbox.Store(platform, account.userId, document->value, image, audio, error);
+        earlier = inbox.FindIdentical(platform, account.userId, document->value, image, audio);
+        if (!earlier) stored = inbox.Store(platform, account.userId, document->value, image, audio, error);
         if (stored) uploads.push_back(*stored);
     }
+    if (earlier)
+        return JsonReply(json{{"success", "true"}},
+                         "repeated upload of " + account.email + ", already stored in " + earlier->string());
     if (!stored) return Refusal(500, "The upload could not be stored.", error);
     return JsonReply(json{{"success", "true"}}, "upload of " + account.email + " stored in " + stored->folder.string());
 }

@@ -48,9 +48,10 @@ struct EvalServerConfig {
 // last three. Each connection carries one request, held to the read and write limits.
 // A request that its headers settle is answered before its body is read: an upload
 // without a valid token gets 401, a body without a Content-Length 411, one above
-// maxBodyBytes 413; these are recorded but no fault applies to them. Handlers run on the
-// server's own threads; every public operation is thread-safe. Passwords and tokens
-// never reach the log.
+// maxBodyBytes 413; these are recorded but no fault applies to them. An upload identical
+// to one the inbox holds is answered with success without a second copy. Handlers run
+// on the server's own threads; every public operation is thread-safe. Passwords and
+// tokens never reach the log.
 class EvalServer {
 public:
     explicit EvalServer(EvalServerConfig config);
@@ -61,9 +62,9 @@ public:
     // Creates the inbox and binds both ports. False (and logged) on failure. A server
     // is started once.
     bool Start();
-    // Wakes delayed and stalled requests (their connections close unanswered), ends every
-    // wait on a client at once (requests still arriving are cut off, answers that the
-    // socket takes at once still leave), lets handlers under way finish and joins the
+    // Wakes delayed, held and stalled requests (their connections close unanswered), ends
+    // every wait on a client at once (requests still arriving are cut off, answers that
+    // the socket takes at once still leave), lets handlers under way finish and joins the
     // threads. Idempotent.
     void Stop();
     bool IsRunning() const;

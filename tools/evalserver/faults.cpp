@@ -38,7 +38,8 @@ std::optional<double> ParseSeconds(std::string_view text) {
 // Reads "KIND[=VALUE]" into a fault.
 std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
     constexpr std::array k_Kinds{FaultKind::ErrorStatus, FaultKind::EmptyBody, FaultKind::NonJsonBody,
-                                 FaultKind::Delay,       FaultKind::Drop,      FaultKind::Stall};
+                                 FaultKind::Delay,       FaultKind::Hold,      FaultKind::Drop,
+                                 FaultKind::Reset,       FaultKind::Stall};
     std::string_view kindName = text.substr(0, text.find('='));
     std::optional<std::string_view> value;
     if (kindName.size() < text.size()) value = text.substr(kindName.size() + 1);
@@ -47,7 +48,7 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
                                     [&](FaultKind candidate) { return kindName == FaultKindName(candidate); });
     if (kind == k_Kinds.end()) {
         error = "unknown fault \"" + std::string(kindName) +
-                "\" (use status=CODE, empty, nonjson, delay=SECONDS, drop or stall)";
+                "\" (use status=CODE, empty, nonjson, delay=SECONDS, hold=SECONDS, drop, reset or stall)";
         return std::nullopt;
     }
     Fault fault{*kind};
@@ -61,10 +62,11 @@ std::optional<Fault> ParseFault(std::string_view text, std::string& error) {
             fault.status = static_cast<int>(*status);
             return fault;
         }
-        case FaultKind::Delay: {
+        case FaultKind::Delay:
+        case FaultKind::Hold: {
             auto seconds = value ? ParseSeconds(*value) : std::nullopt;
             if (!seconds) {
-                error = "delay needs a number of seconds, 0 or more";
+                error = std::string(kindName) + " needs a number of seconds, 0 or more";
                 return std::nullopt;
             }
             fault.seconds = *seconds;
@@ -87,7 +89,9 @@ const char* FaultKindName(FaultKind kind) {
         case FaultKind::EmptyBody: return "empty";
         case FaultKind::NonJsonBody: return "nonjson";
         case FaultKind::Delay: return "delay";
+        case FaultKind::Hold: return "hold";
         case FaultKind::Drop: return "drop";
+        case FaultKind::Reset: return "reset";
         case FaultKind::Stall: return "stall";
     }
     return "?";

@@ -18,11 +18,14 @@ enum class FaultKind {
     EmptyBody,    // answer 200 with no body
     NonJsonBody,  // answer 200 with a body that is not JSON
     Delay,        // wait `seconds`, then answer normally
+    Hold,         // answer normally (an upload is stored), but send the answer `seconds` later
     Drop,         // close the connection without any answer
+    Reset,        // abort the connection with a TCP reset; an upload is cut off halfway through its body
     Stall,        // never answer; the connection closes when the server stops
 };
 
-// The name the command line uses for a kind: "status", "empty", "nonjson", "delay", "drop", "stall".
+// The name the command line uses for a kind: "status", "empty", "nonjson", "delay", "hold",
+// "drop", "reset", "stall".
 const char* FaultKindName(FaultKind kind);
 
 struct Fault {
@@ -40,8 +43,8 @@ struct FaultRule {
 };
 
 // Reads the command-line form "ENDPOINT:KIND[=VALUE][@N]", e.g. "sync:status=503@2",
-// "user:empty", "token:delay=1.5", "sync:drop@1". Without "@N" the fault hits every request.
-// Gives nothing and fills `error` when the text is not a valid rule.
+// "user:empty", "token:delay=1.5", "sync:hold=30@1", "sync:reset@1". Without "@N" the
+// fault hits every request. Gives nothing and fills `error` when the text is not a valid rule.
 std::optional<FaultRule> ParseFaultRule(std::string_view text, std::string& error);
 
 // The armed rules and the request counts they are measured against. Not thread-safe;

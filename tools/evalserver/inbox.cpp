@@ -1,14 +1,19 @@
 #include "inbox.hpp"
 
 #include <fcntl.h>
+#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <nlohmann/json.hpp>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -56,6 +61,36 @@ bool WriteFileAtomically(const fs::path& folder, std::string_view name, std::str
     return written || Fail(error, "cannot write", target, failure);
 }
 
+// A SHA-256 over every part of an upload, each preceded by its length so that different
+// parts cannot run together into the same bytes, and an absent file told from an empty one.
+std::string Fingerprint(const std::string& platform, int userId, std::string_view document,
+                        const std::optional<UploadFile>& image, const std::optional<UploadFile>& audio) {
+    crypto_hash_sha256_state state;
+    crypto_hash_sha256_init(&state);
+    auto add = [&state](std::string_view bytes) {
+        std::array<unsigned char, 8> length{};
+        for (std::size_t i = 0; i < length.size(); ++i)
+            length[i] = static_cast<unsigned char>(static_cast<std::uint64_t>(bytes.size()) >> (8 * i));
+        crypto_hash_sha256_update(&state, length.data(), length.size());
+        crypto_hash_sha256_update(&state, reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    };
+    add(platform);
+    add(std::to_string(userId));
+    add(document);
+    for (const auto* file : {&image, &audio}) {
+        add(*file ? "file" : "none");
+        if (*file) {
+            add((*file)->name);
+            add((*file)->bytes);
+        }
+    }
+    std::array<unsigned char, crypto_hash_sha256_BYTES> digest{};
+    crypto_hash_sha256_final(&state, digest.data());
+    std::array<char, crypto_hash_sha256_BYTES * 2 + 1> hex{};
+    sodium_bin2hex(hex.data(), hex.size(), digest.data(), digest.size());
+    return hex.data();
+}
+
 // Makes the renames in the folder last, so an upload that was answered is on the disk.
 bool FlushFolder(const fs::path& folder, std::string& error) {
     int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -85,13 +120,34 @@ bool Inbox::Prepare(std::string& error) {
         error = "no inbox folder was given";
         return false;
     }
+    if (sodium_init() < 0) {
+        error = "libsodium cannot be initialised";
+        return false;
+    }
     std::error_code ec;
     fs::create_directories(_root, ec);
     if (ec || !fs::is_directory(_root, ec)) {
         error = "cannot create inbox folder " + _root.string() + ": " + ec.message();
         return false;
     }
+    LearnStoredFingerprints();
     return true;
+}
+
+// Folders it cannot read, and uploads without a fingerprint, are not learnt: an upload
+// identical to one of them is stored again.
+void Inbox::LearnStoredFingerprints() {
+    std::error_code ec;
+    for (const auto& platform : fs::directory_iterator(_root, ec)) {
+        std::error_code inner;
+        for (const auto& upload : fs::directory_iterator(platform.path(), inner)) {
+            std::ifstream in(upload.path() / k_UploadInfoFileName);
+            auto info = nlohmann::json::parse(in, nullptr, false);
+            auto fingerprint = info.is_object() ? info.find("fingerprint") : info.end();
+            if (fingerprint != info.end() && fingerprint->is_string())
+                _byFingerprint[fingerprint->get<std::string>()] = upload.path();
+        }
+    }
 }
 
 std::optional<fs::path> Inbox::CreateUploadFolder(const std::string& platform, std::string& error) {
@@ -134,7 +190,9 @@ std::optional<StoredUpload> Inbox::Store(const std::string& platform, int userId
         stored.audio = *folder / audio->name;
         files.emplace_back(audio->name, audio->bytes);
     }
-    const std::string info = "{\"user_id\":" + std::to_string(userId) + "}";
+    const std::string fingerprint = Fingerprint(platform, userId, document, image, audio);
+    const std::string info =
+        "{\"user_id\":" + std::to_string(userId) + ",\"fingerprint\":\"" + fingerprint + "\"}";
     files.emplace_back(k_UploadInfoFileName, info);  // last: it marks the upload complete
 
     bool written = std::all_of(files.begin(), files.end(),
@@ -147,7 +205,18 @@ std::optional<StoredUpload> Inbox::Store(const std::string& platform, int userId
         fs::remove_all(*folder, ec);
         return std::nullopt;
     }
+    _byFingerprint[fingerprint] = *folder;
     return stored;
+}
+
+std::optional<fs::path> Inbox::FindIdentical(const std::string& platform, int userId, std::string_view document,
+                                             const std::optional<UploadFile>& image,
+                                             const std::optional<UploadFile>& audio) const {
+    auto found = _byFingerprint.find(Fingerprint(platform, userId, document, image, audio));
+    // An upload taken out of the inbox since is no longer held; the content is stored anew.
+    std::error_code ec;
+    if (found == _byFingerprint.end() || !fs::exists(found->second / k_UploadInfoFileName, ec)) return std::nullopt;
+    return found->second;
 }
 
 }  // namespace evalserver

@@ -38,7 +38,8 @@ constexpr const char* k_Usage =
     "  --threads N          requests each port serves at once (default 32)\n"
     "  --fault RULE         inject a fault; repeatable. RULE is ENDPOINT:KIND[=VALUE][@N]\n"
     "                       ENDPOINT: researcher, token, user, sync\n"
-    "                       KIND: status=CODE, empty, nonjson, delay=SECONDS, drop, stall\n"
+    "                       KIND: status=CODE, empty, nonjson, delay=SECONDS, hold=SECONDS,\n"
+    "                             drop, reset, stall\n"
     "                       @N: only the Nth request to ENDPOINT; without it, every request\n"
     "  --hash-password      read a password from standard input, print its hash, exit\n"
     "  --help               show this text\n";
