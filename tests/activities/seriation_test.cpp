@@ -202,7 +202,10 @@ TEST_F(SeriationTest, AnotherFingerNeverMovesNorReleasesTheBoxThatAFingerHolds) 
     StepFrames(1);
     TouchMove(camera.WorldToScreen({-5, 1}), 1);
     StepFrames(1);
-    ASSERT_EQ(At('1'), (Vec2{-5, 1}));
+    // Where finger 1 touches: (-5, 1) give or take the rounding of the trip through screen
+    // pixels, which depends on the processor (a fused multiply-add rounds once).
+    const Vec2 held = camera.ScreenToWorld(camera.WorldToScreen({-5, 1}));
+    ASSERT_EQ(At('1'), held);
 
     // Finger 0 is now the first touch of the screen: it moves and lifts elsewhere.
     TouchDown(camera.WorldToScreen({6.5f, 0}), 0);
@@ -212,7 +215,7 @@ TEST_F(SeriationTest, AnotherFingerNeverMovesNorReleasesTheBoxThatAFingerHolds) 
     TouchUp(camera.WorldToScreen({0, -1.5f}), 0);
     StepFrames(1);
     EXPECT_TRUE(Box('1').IsDragging());
-    EXPECT_EQ(At('1'), (Vec2{-5, 1}));
+    EXPECT_EQ(At('1'), held);
 
     TouchMove(camera.WorldToScreen({-4, -1.4f}), 1);
     StepFrames(1);

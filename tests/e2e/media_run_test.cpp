@@ -162,8 +162,8 @@ TEST_F(MediaRunTest, TheStoryIsRecordedFromTheMicrophoneAndBothFilesAreUploadedA
     const fs::path image = evaluation.Assessment.WriteNameImagePath;
     const fs::path audio = evaluation.Assessment.StoryAudioPath;
     EXPECT_EQ(audio.parent_path(), DataDir());
-    EXPECT_EQ(audio.filename().string(),
-              "Audio_" + image.filename().string().substr(11, 15) + ".ogg") << "both named after the evaluation";
+    EXPECT_EQ(audio.filename().string(), "Audio_" + image.stem().string().substr(11) + ".ogg")
+        << "both named after the evaluation";
     auto recorded = engine::LoadOggVorbis(audio.string());
     ASSERT_NE(recorded, nullptr);
     EXPECT_EQ(recorded->Frequency(), 45000);

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -69,6 +70,14 @@ struct FieldCodec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v
         double n = v.AsNumber();
         if constexpr (std::is_integral_v<T>) {
             if (n != std::floor(n)) return (error = "expected a whole number", false);
+            // Powers of two, so the bounds are exact: [-2^digits, 2^digits) for a signed type.
+            const double limit = std::ldexp(1.0, std::numeric_limits<T>::digits);
+            if (n < (std::is_signed_v<T> ? -limit : 0.0) || n >= limit)
+                return (error = "expected a whole number from " + std::to_string(std::numeric_limits<T>::min()) +
+                                " to " + std::to_string(std::numeric_limits<T>::max()),
+                        false);
+        } else if (std::fabs(n) > static_cast<double>(std::numeric_limits<T>::max())) {
+            return (error = "the number is too large for the field", false);
         }
         out = static_cast<T>(n);
         return true;

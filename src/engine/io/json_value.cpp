@@ -13,12 +13,12 @@ namespace {
 // Builds a Value from the reader's events.
 class ValueBuilder : public JsonEvents {
 public:
-    bool Null() override { return Add(Value()); }
-    bool Boolean(bool value) override { return Add(Value(value)); }
-    bool Integer(std::int64_t value) override { return Add(Value(static_cast<double>(value))); }
-    bool Unsigned(std::uint64_t value) override { return Add(Value(static_cast<double>(value))); }
-    bool Number(double value) override { return Add(Value(value)); }
-    bool Text(std::string& text) override { return Add(Value(std::move(text))); }
+    bool Null() override { return Add(nullptr); }
+    bool Boolean(bool value) override { return Add(value); }
+    bool Integer(std::int64_t value) override { return Add(static_cast<double>(value)); }
+    bool Unsigned(std::uint64_t value) override { return Add(static_cast<double>(value)); }
+    bool Number(double value) override { return Add(value); }
+    bool Text(std::string& text) override { return Add(std::move(text)); }
     bool BeginObject() override {
         _open.emplace_back();
         _open.back().isObject = true;
@@ -29,12 +29,12 @@ public:
         object.slot = object.SlotOf(std::move(key));
         return true;
     }
-    bool EndObject() override { return Close(Value(std::move(_open.back().members))); }
+    bool EndObject() override { return Close(std::move(_open.back().members)); }
     bool BeginList() override {
         _open.emplace_back();
         return true;
     }
-    bool EndList() override { return Close(Value(std::move(_open.back().items))); }
+    bool EndList() override { return Close(std::move(_open.back().items)); }
 
     Value Take() { return std::move(_root); }
 
@@ -59,25 +59,33 @@ private:
                 auto [it, added] = index.emplace(key, members.size());
                 if (!added) return it->second;
             }
-            members.emplace_back(std::move(key), Value());
+            members.emplace_back(std::move(key), nullptr);
             return members.size() - 1;
         }
     };
 
-    bool Add(Value value) {
+    // Values are built where they go from what they hold rather than moved in from a
+    // temporary Value: optimising g++ 12 loses track of which alternative a temporary
+    // variant moved into a growing vector holds, and warns (falsely) that it is read
+    // uninitialized.
+    template <class Content>
+    bool Add(Content&& content) {
         if (_open.empty()) {
-            _root = std::move(value);
+            _root = Value(std::forward<Content>(content));
         } else if (Container& parent = _open.back(); parent.isObject) {
-            parent.members[parent.slot].second = std::move(value);
+            parent.members[parent.slot].second = Value(std::forward<Content>(content));
         } else {
-            parent.items.push_back(std::move(value));
+            parent.items.emplace_back(std::forward<Content>(content));
         }
         return true;
     }
 
-    bool Close(Value value) {
+    // `content` lives in the container being closed, so it is taken out first.
+    template <class Content>
+    bool Close(Content&& content) {
+        Content closed = std::move(content);
         _open.pop_back();
-        return Add(std::move(value));
+        return Add(std::move(closed));
     }
 
     std::vector<Container> _open;

@@ -72,7 +72,7 @@ bool FieldCodec<AnimationState>::Decode(const Value& v, AnimationState& out, Fie
     if (!v.IsObject()) return (error = std::string("expected an animation state, got ") + v.KindName(), false);
     for (const auto& [key, member] : v.AsObject()) {
         const auto& members = StateMembers();
-        auto found = std::find_if(members.begin(), members.end(), [&](const auto& m) { return m.first == key; });
+        auto found = std::find_if(members.begin(), members.end(), [&name = key](const auto& m) { return m.first == name; });
         if (found == members.end()) return (error = "unknown member \"" + key + "\"", false);
         if (!found->second(out, member, ctx, error)) return (error = key + ": " + error, false);
     }

@@ -21,6 +21,15 @@ bool IsPlainName(const std::string& name) {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos;
 }
 
+// A template is built while the template that names it is built, so a chain of templates
+// is a chain of calls; a longer chain than this is refused before it can exhaust the stack.
+constexpr std::size_t k_MaxTemplateNesting = 64;
+
+std::string NestsTooDeep(const std::string& name) {
+    return "template \"" + name + "\" would nest templates deeper than " + std::to_string(k_MaxTemplateNesting) +
+           " levels";
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ec;
     return std::filesystem::is_regular_file(path, ec);
@@ -76,10 +85,15 @@ public:
         if (auto built = _built.find(name); built != _built.end()) return built->second;
         auto declared = _declared.find(name);
         if (declared == _declared.end()) return _loader.FileTemplate(name, error, _issues);
-        if (!_building.insert(name).second) {
+        if (_building.count(name)) {
             error = "template \"" + name + "\" contains itself";
             return nullptr;
         }
+        if (_building.size() >= k_MaxTemplateNesting) {
+            error = NestsTooDeep(name);
+            return nullptr;
+        }
+        _building.insert(name);
         auto data = TemplateData::Build(*declared->second, _file, _loader._services, Lookup(), _issues);
         _building.erase(name);
         _built.emplace(name, data);
@@ -196,6 +210,10 @@ std::shared_ptr<const TemplateData> SceneLoader::FileTemplate(const std::string&
     }
     if (_fileTemplatesBuilding.count(name)) {
         error = "template \"" + name + "\" contains itself";
+        return nullptr;
+    }
+    if (_fileTemplatesBuilding.size() >= k_MaxTemplateNesting) {
+        error = NestsTooDeep(name);
         return nullptr;
     }
     const std::string file = Label(relative);

@@ -93,6 +93,24 @@ TEST_F(SceneLoaderTest, BuildsTheObjectTreeWithEveryKindOfField) {
     EXPECT_EQ(other->total, 5);
 }
 
+TEST_F(SceneLoaderTest, AssetsAreLoadedOnceForEverySceneTheLoaderBuilds) {
+    const char* scene = R"({"objects": [{"name": "Probe", "components": [
+      {"type": "Probe", "_sprite": "sprites/star.png", "_clip": "audio/tap.ogg"}]}]})";
+    content.WriteScene("First", scene);
+    content.WriteScene("Second", scene);
+    engine::SceneLoader loader(content.Dir());
+    Open(loader, "First");
+    ASSERT_NE(ProbeAt("Probe"), nullptr);
+    const std::shared_ptr<engine::Sprite> sprite = ProbeAt("Probe")->_sprite;
+    const std::shared_ptr<engine::AudioClip> clip = ProbeAt("Probe")->_clip;
+    ASSERT_NE(sprite, nullptr);
+    ASSERT_NE(clip, nullptr);
+    Open(loader, "Second");  // the first scene's objects are gone; the assets stay cached
+    ASSERT_EQ(ActiveScene().Name(), "Second");
+    EXPECT_EQ(ProbeAt("Probe")->_sprite, sprite);
+    EXPECT_EQ(ProbeAt("Probe")->_clip, clip);
+}
+
 struct BrokenCase {
     const char* name;
     const char* text;
@@ -147,6 +165,12 @@ INSTANTIATE_TEST_SUITE_P(
                    "expected a number"},
         BrokenCase{"FractionForWhole", PROBE_WITH(R"("_count": 1.5)"), true, "objects/A/components/Probe/_count",
                    "whole number"},
+        BrokenCase{"WholeNumberBeyondTheField", PROBE_WITH(R"("_count": 1e300)"), true,
+                   "objects/A/components/Probe/_count", "from -2147483648 to 2147483647"},
+        BrokenCase{"WholeNumberBelowTheField", PROBE_WITH(R"("_count": -2147483649)"), true,
+                   "objects/A/components/Probe/_count", "from -2147483648 to 2147483647"},
+        BrokenCase{"NumberBeyondAFloat", PROBE_WITH(R"("_speed": 1e39)"), true, "objects/A/components/Probe/_speed",
+                   "too large"},
         BrokenCase{"UnknownEnumName", PROBE_WITH(R"("_mood": "Grumpy")"), true, "objects/A/components/Probe/_mood",
                    "unknown name \"Grumpy\""},
         BrokenCase{"BadColour", PROBE_WITH(R"("_tint": "red")"), true, "objects/A/components/Probe/_tint", "colour"},

@@ -142,6 +142,38 @@ TEST_F(TemplateTest, ATemplateThatContainsItselfIsReported) {
     EXPECT_NE(issues[0].message.find("template \"A\" contains itself"), std::string::npos);
 }
 
+// Each template of the chain names the next one: T0 -> T1 -> ... -> T<length>.
+std::string ChainedTemplate(int i) {
+    return R"({"name": "T)" + std::to_string(i) + R"(", "components": [{"type": "Probe", "_spawn": "T)" +
+           std::to_string(i + 1) + R"("}]})";
+}
+
+TEST_F(TemplateTest, AChainOfTemplatesTooLongToBuildIsReportedInsteadOfExhaustingTheStack) {
+    constexpr int k_SceneChain = 5000;  // deep enough to overflow the stack if it were followed
+    std::string templates;
+    for (int i = 0; i < k_SceneChain; ++i) templates += (i ? "," : "") + ChainedTemplate(i);
+    content.WriteScene("Chain", R"({"objects": [{"name": "Spawner", "components": [{"type": "Probe", "_spawn": "T0"}]}],
+                                     "templates": [)" + templates + "]}");
+    constexpr int k_FileChain = 100;
+    for (int i = 0; i < k_FileChain; ++i)
+        content.Write("templates/F" + std::to_string(i) + ".json",
+                      R"({"components": [{"type": "Probe", "_spawn": "F)" + std::to_string(i + 1) + R"("}]})");
+    content.Write("templates/F" + std::to_string(k_FileChain) + ".json", "{}");
+    engine::SceneLoader loader(content.Dir());
+
+    auto expectTooDeep = [](const engine::ContentIssues& issues) {
+        ASSERT_FALSE(issues.empty());
+        EXPECT_NE(issues[0].message.find("would nest templates deeper than 64 levels"), std::string::npos)
+            << issues[0].ToString();
+    };
+    engine::ContentIssues sceneIssues;
+    ASSERT_NE(loader.Load("Chain", sceneIssues), nullptr);
+    expectTooDeep(sceneIssues);
+    engine::ContentIssues fileIssues;
+    loader.CheckTemplateFile("F0", fileIssues);
+    expectTooDeep(fileIssues);
+}
+
 TEST_F(TemplateTest, CopiesTakeTheLaunchOverrides) {
     content.WriteScene("Spawn", k_SpawnerScene);
     engine::FieldOverrides overrides;

@@ -1,6 +1,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -151,18 +152,27 @@ TEST_F(DiskAudioTest, SpeakersPlayTheMixer) {
     clip->SetData(marks.data(), marks.size(), 0);
     auto voice = engine::AudioMixer::Get().Start(clip, 1.0f, false);
     SetDevicePace(1);  // the file grows at about twenty times real time
+    // SDL opens the device paused and plays silence until it is started, so on a slow
+    // machine a few silent buffers come before the mixer's first frame.
+    std::vector<float> played;
     {
         auto output = engine::SdlAudioOutput::Open();
         ASSERT_NE(output, nullptr);
         ASSERT_EQ(output->Frequency(), 48000);
         ASSERT_EQ(output->Channels(), 2);
-        ASSERT_TRUE(WaitFor([&] { return FileSize(SpeakersFile()) >= 2u * frames * sizeof(float); }));
+        ASSERT_TRUE(WaitFor([&] {
+            played = ReadFloats(SpeakersFile(), FileSize(SpeakersFile()) / sizeof(float));
+            return std::find(played.begin(), played.end(), FrameMark(frames - 1)) != played.end();
+        })) << "the last frame was never played";
     }
     engine::AudioMixer::Get().Stop(voice);
-    std::vector<float> played = ReadFloats(SpeakersFile(), 2u * frames);
+    const auto start = static_cast<std::size_t>(
+        std::find_if(played.begin(), played.end(), [](float sample) { return sample != 0.0f; }) - played.begin());
+    ASSERT_EQ(start % 2, 0u) << "the first frame does not start on the left channel";
+    ASSERT_GE(played.size(), start + 2u * frames);
     for (int i = 0; i < frames; ++i) {
-        ASSERT_EQ(played[2 * i], FrameMark(i)) << "left, frame " << i;
-        ASSERT_EQ(played[2 * i + 1], FrameMark(i)) << "right, frame " << i;
+        ASSERT_EQ(played[start + 2 * i], FrameMark(i)) << "left, frame " << i;
+        ASSERT_EQ(played[start + 2 * i + 1], FrameMark(i)) << "right, frame " << i;
     }
 }
 
