@@ -5,6 +5,7 @@
 #include <span>
 
 #include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_stream.hpp"
 
 namespace engine {
 
@@ -13,11 +14,21 @@ AudioMixer& AudioMixer::Get() {
     return mixer;
 }
 
-AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioClip> clip, float gain, bool loop) {
+AudioMixer::VoiceId AudioMixer::Start(std::shared_ptr<const AudioClip> clip, float gain, bool loop, bool stream) {
+    std::shared_ptr<AudioStream> fromFile;
+    if (clip && stream && !clip->File().empty())
+        fromFile = std::make_shared<AudioStream>(clip, loop);
+    else if (clip)
+        clip->LoadSamples();
     VoiceId id = _nextId++;
-    _voices.push_back({id, std::move(clip), gain, loop});
+    _voices.push_back({id, std::move(clip), gain, loop, std::move(fromFile)});
     Publish();
     return id;
+}
+
+void AudioMixer::Feed(VoiceId id) {
+    auto voice = std::find_if(_voices.begin(), _voices.end(), [id](const Voice& v) { return v.id == id; });
+    if (voice != _voices.end() && voice->stream) voice->stream->Fill();
 }
 
 void AudioMixer::Stop(VoiceId id) {
@@ -66,44 +77,84 @@ void AudioMixer::Mix(float* out, std::size_t frames, int channels, int rate) {
 
 void AudioMixer::MixVoice(PlayingVoice& playing, float* out, std::size_t frames, int channels, int rate) {
     const AudioClip& clip = *playing.voice.clip;
-    const auto clipFrames = static_cast<double>(clip.Frames());
+    const auto clipChannels = static_cast<std::size_t>(clip.Channels());
+    if (AudioStream* stream = playing.voice.stream.get()) {
+        // Read before the frames: a stream ends only after its last frame is written.
+        const bool ended = stream->Ended();
+        const std::uint64_t frameCount = clip.Frames();
+        const bool waiting = !MixFrames(
+            playing, [&](std::size_t frame, std::uint64_t pass) { return stream->Frame(pass * frameCount + frame); },
+            out, frames, channels, rate);
+        stream->Release(playing.pass * frameCount + static_cast<std::uint64_t>(playing.position));
+        if (waiting && ended)
+            playing.finished = true;
+        else if (waiting)
+            stream->MarkStarved();
+        return;
+    }
+    clip.ReadSamples([&](std::span<const float> samples) {
+        if (samples.size() < clip.Frames() * clipChannels) {
+            playing.finished = true;  // the clip could not be held in memory (logged)
+            return;
+        }
+        MixFrames(
+            playing, [&](std::size_t frame, std::uint64_t) { return samples.data() + frame * clipChannels; }, out,
+            frames, channels, rate);
+    });
+}
+
+template <class FrameAt>
+bool AudioMixer::MixFrames(PlayingVoice& playing, const FrameAt& frameAt, float* out, std::size_t frames,
+                           int channels, int rate) {
+    const AudioClip& clip = *playing.voice.clip;
+    const std::size_t clipFrames = clip.Frames();
     const int clipChannels = clip.Channels();
     const double step = static_cast<double>(clip.Frequency()) / rate;
     const float gain = playing.voice.gain;
     const bool loop = playing.voice.loop;
-
-    clip.ReadSamples([&](std::span<const float> samples) {
-        auto value = [&](std::size_t frame, int channel) -> float {
-            const float* f = samples.data() + frame * clipChannels;
-            if (channels == 1 && clipChannels > 1) {
-                float sum = 0;
-                for (int c = 0; c < clipChannels; ++c) sum += f[c];
-                return sum / clipChannels;
-            }
-            return f[channel % clipChannels];
-        };
-        double position = playing.position;
-        for (std::size_t i = 0; i < frames; ++i) {
-            if (position >= clipFrames) {
-                if (!loop) {
-                    playing.finished = true;
-                    break;
-                }
-                position = std::fmod(position, clipFrames);
-            }
-            auto first = static_cast<std::size_t>(position);
-            std::size_t second = first + 1;
-            if (second >= clip.Frames()) second = loop ? 0 : first;
-            auto weight = static_cast<float>(position - static_cast<double>(first));
-            for (int c = 0; c < channels; ++c) {
-                float a = value(first, c);
-                float b = value(second, c);
-                out[i * channels + c] += (a + (b - a) * weight) * gain;
-            }
-            position += step;
+    auto value = [&](const float* frame, int channel) -> float {
+        if (channels == 1 && clipChannels > 1) {
+            float sum = 0;
+            for (int c = 0; c < clipChannels; ++c) sum += frame[c];
+            return sum / clipChannels;
         }
-        playing.position = position;
-    });
+        return frame[channel % clipChannels];
+    };
+    double position = playing.position;
+    std::uint64_t pass = playing.pass;
+    bool complete = true;
+    for (std::size_t i = 0; i < frames; ++i) {
+        if (position >= static_cast<double>(clipFrames)) {
+            if (!loop) {
+                playing.finished = true;
+                break;
+            }
+            pass += static_cast<std::uint64_t>(position / static_cast<double>(clipFrames));
+            position = std::fmod(position, static_cast<double>(clipFrames));
+        }
+        const auto first = static_cast<std::size_t>(position);
+        std::size_t second = first + 1;
+        std::uint64_t secondPass = pass;
+        if (second >= clipFrames) {
+            second = loop ? 0 : first;
+            if (loop) ++secondPass;
+        }
+        const float* a = frameAt(first, pass);
+        const float* b = frameAt(second, secondPass);
+        if (!a || !b) {
+            complete = false;
+            break;
+        }
+        auto weight = static_cast<float>(position - static_cast<double>(first));
+        for (int c = 0; c < channels; ++c) {
+            const float from = value(a, c);
+            out[i * channels + c] += (from + (value(b, c) - from) * weight) * gain;
+        }
+        position += step;
+    }
+    playing.position = position;
+    playing.pass = pass;
+    return complete;
 }
 
 }  // namespace engine

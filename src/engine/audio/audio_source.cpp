@@ -15,6 +15,7 @@ void AudioSource::Describe(TypeBuilder<AudioSource>& type) {
         .Field("_loop", &AudioSource::_loop)
         .Field("_playOnAwake", &AudioSource::_playOnAwake)
         .Field("_volume", &AudioSource::_volume)
+        .Field("_stream", &AudioSource::_stream)
         .Operation("Play", &AudioSource::Play)
         .Operation("Stop", &AudioSource::Stop);
 }
@@ -43,7 +44,7 @@ bool AudioSource::CanPlay(const std::shared_ptr<AudioClip>& clip) const {
 void AudioSource::Play() {
     if (!CanPlay(_clip)) return;
     StopMain();
-    _main = {AudioMixer::Get().Start(_clip, Volume(), _loop), _clip, PlaybackNow()};
+    _main = {AudioMixer::Get().Start(_clip, Volume(), _loop, _stream), _clip, PlaybackNow()};
 }
 
 void AudioSource::PlayOneShot(std::shared_ptr<AudioClip> clip, float volumeScale) {
@@ -84,7 +85,10 @@ void AudioSource::OnEnable() {
 
 void AudioSource::OnDisable() { Stop(); }
 
-void AudioSource::Update() { ForgetEndedVoices(); }
+void AudioSource::Update() {
+    ForgetEndedVoices();
+    if (_main.id != 0) AudioMixer::Get().Feed(_main.id);
+}
 
 void AudioSource::ForgetEndedVoices() {
     if (_main.id != 0 && HasEnded(_main, _loop)) StopMain();

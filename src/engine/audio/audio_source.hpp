@@ -17,7 +17,9 @@ class AudioClip;
 // comes out of the device in real time, so the time scale speeds up the game but not
 // the sound. A clip that does not loop has stopped once its length has gone by. The
 // source stops everything it plays when it is disabled or destroyed, and plays its clip
-// on enable when `_playOnAwake` is set.
+// on enable when `_playOnAwake` is set. With `_stream` set, its clip (not its one-shots)
+// plays straight from the clip's file, decoded a little ahead every frame, instead of being
+// decoded whole when it starts: for music, which is long and played once in a while.
 class AudioSource : public Behaviour {
 public:
     static void Describe(TypeBuilder<AudioSource>& type);
@@ -62,6 +64,7 @@ private:
     bool _loop = false;
     bool _playOnAwake = true;
     float _volume = 1.0f;
+    bool _stream = false;
 
     Voice _main;  // id 0 when the clip is not playing
     std::vector<Voice> _oneShots;

@@ -17,6 +17,9 @@ struct Sprite {
     int height = 0;
     float pixelsPerUnit = 100.0f;
     std::vector<std::uint8_t> rgba;
+    // Set for a picture opened from its file (OpenSprite): `rgba` stays empty, and a target
+    // decodes the file when it first draws the picture, keeping the pixels in its texture only.
+    bool pixelsInFile = false;
     // Size in world units.
     Vec2 WorldSize() const { return {width / pixelsPerUnit, height / pixelsPerUnit}; }
     // A backend's cached texture for these pixels.

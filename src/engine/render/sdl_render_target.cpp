@@ -13,6 +13,7 @@
 #include "engine/core/log.hpp"
 #include "engine/render/glyph_line.hpp"
 #include "engine/render/jpeg_capture.hpp"
+#include "engine/render/png.hpp"
 
 namespace engine {
 namespace {
@@ -37,6 +38,51 @@ struct TextTexture {
     int height = 0;
     bool drawnThisFrame = true;
 };
+
+// A static RGBA texture of this renderer, of the sprite's size, filled from `pixels`; null
+// (logged) when it cannot be made.
+SDL_Texture* UploadTexture(SDL_Renderer* renderer, const Sprite& sprite, const void* pixels, int pitch) {
+    SDL_Texture* texture =
+        SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sprite.width, sprite.height);
+    if (!texture) {
+        Log::Error("Sprite " + sprite.path + " cannot be drawn: " + SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(texture, nullptr, pixels, pitch);
+    SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(texture, SDL_ScaleModeLinear);
+    return texture;
+}
+
+// The sprite's pixels as a texture of this renderer, decoded straight from its file when
+// they are there; null (logged) when they cannot be.
+SDL_Texture* MakeTexture(SDL_Renderer* renderer, const Sprite& sprite) {
+    const std::string cannot = "Sprite " + sprite.path + " cannot be drawn: ";
+    if (!sprite.pixelsInFile) {
+        if (sprite.width <= 0 || sprite.height <= 0 ||
+            sprite.rgba.size() != static_cast<std::size_t>(sprite.width) * sprite.height * 4) {
+            Log::Error(cannot + "its pixels do not match its size");
+            return nullptr;
+        }
+        return UploadTexture(renderer, sprite, sprite.rgba.data(), sprite.width * 4);
+    }
+    std::string error;
+    SDL_Surface* decoded = DecodePng(sprite.path, error);
+    if (!decoded) {
+        Log::Error(cannot + error);
+        return nullptr;
+    }
+    SDL_Texture* texture = nullptr;
+    if (decoded->w != sprite.width || decoded->h != sprite.height) {
+        Log::Error(cannot + "its file has changed size since it was opened");
+    } else {
+        SDL_LockSurface(decoded);
+        texture = UploadTexture(renderer, sprite, decoded->pixels, decoded->pitch);
+        SDL_UnlockSurface(decoded);
+    }
+    SDL_FreeSurface(decoded);
+    return texture;
+}
 
 Uint8 ToByte(float component) { return static_cast<Uint8>(std::lround(std::clamp(component, 0.0f, 1.0f) * 255.0f)); }
 
@@ -132,17 +178,7 @@ void SdlRenderTarget::DrawSprite(const Sprite& sprite, const Rect& rect, Color t
     if (!cached || cached->owner.lock() != _resources->alive) {
         auto made = std::make_shared<SpriteTexture>();
         made->owner = _resources->alive;
-        if (sprite.width <= 0 || sprite.height <= 0 ||
-            sprite.rgba.size() != static_cast<std::size_t>(sprite.width) * sprite.height * 4) {
-            Log::Error("Sprite " + sprite.path + " cannot be drawn: its pixels do not match its size");
-        } else if (!(made->texture = SDL_CreateTexture(_renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
-                                                       sprite.width, sprite.height))) {
-            Log::Error("Sprite " + sprite.path + " cannot be drawn: " + SDL_GetError());
-        } else {
-            SDL_UpdateTexture(made->texture, nullptr, sprite.rgba.data(), sprite.width * 4);
-            SDL_SetTextureBlendMode(made->texture, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(made->texture, SDL_ScaleModeLinear);
-        }
+        made->texture = MakeTexture(_renderer, sprite);
         cached = made.get();
         sprite.backendTexture = std::move(made);
     }

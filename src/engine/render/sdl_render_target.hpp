@@ -17,11 +17,11 @@ namespace engine {
 // before it (the target frees the textures it made).
 //
 // Sprites become textures cached in Sprite::backendTexture (remade when the sprite is
-// drawn by another target). A negative width or height of a sprite's source rectangle
-// mirrors the picture. Text uses DejaVu Sans (the copy in the font folder when present,
-// else the system's) unless the style names a font, with the bold face for bold text. A line
-// of text is put together from its glyphs (GlyphLine); rendered lines are kept while they
-// are drawn on consecutive frames.
+// drawn by another target); a sprite whose pixels are still in its file is decoded then.
+// A negative width or height of a sprite's source rectangle mirrors the picture. Text uses
+// DejaVu Sans (the copy in the font folder when present, else the system's) unless the style
+// names a font, with the bold face for bold text. A line of text is put together from its
+// glyphs (GlyphLine); rendered lines are kept while they are drawn on consecutive frames.
 class SdlRenderTarget : public RenderTarget {
 public:
     explicit SdlRenderTarget(SDL_Renderer* renderer);

@@ -42,7 +42,7 @@ bool ReadPixelsPerUnit(const std::string& picture, float& pixelsPerUnit, std::st
 std::shared_ptr<Sprite> LoadSpriteAsset(const std::string& file, std::string& error) {
     float pixelsPerUnit = 100.0f;
     if (!ReadPixelsPerUnit(file, pixelsPerUnit, error)) return nullptr;
-    std::shared_ptr<Sprite> sprite = LoadSprite(file);
+    std::shared_ptr<Sprite> sprite = OpenSprite(file);
     if (!sprite) return (error = k_DecodeFailed, nullptr);
     sprite->pixelsPerUnit = pixelsPerUnit;
     return sprite;
@@ -65,7 +65,7 @@ std::shared_ptr<Font> LoadFontAsset(const std::string& file, std::string& error)
 void AddStandardLoaders(AssetCache& cache) {
     cache.SetLoader<Sprite>(LoadSpriteAsset);
     cache.SetLoader<AudioClip>([](const std::string& file, std::string& error) {
-        auto clip = LoadAudioClip(file);
+        auto clip = OpenAudioClip(file);
         if (!clip) error = k_DecodeFailed;
         return clip;
     });

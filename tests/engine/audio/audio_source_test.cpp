@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include "engine/audio/audio_mixer.hpp"
+#include "engine/audio/ogg_vorbis.hpp"
+#include "engine/audio/ogg_vorbis_encoder.hpp"
 #include "engine/core/time.hpp"
 #include "support/audio_test_clips.hpp"
 #include "support/headless_fixture.hpp"
@@ -21,6 +25,14 @@ class AudioSourceTest : public testing_support::HeadlessTest {
 protected:
     AudioSource& MakeSource(const std::string& name = "Speaker") {
         return CreateObject(name).AddComponent<AudioSource>();
+    }
+    // Sets a field as a scene's data does, through the registry.
+    static void SetField(AudioSource& source, const char* field, bool value) {
+        const auto* type = engine::ComponentRegistry::Get().Find("AudioSource");
+        ASSERT_NE(type, nullptr);
+        engine::detail::NoReferencesContext context;
+        std::string error;
+        ASSERT_TRUE(type->FindField(field)->decode(source, engine::Value(value), context, error)) << error;
     }
     // What the output would hear next: one mono frame at the clips' rate.
     static float Heard() {
@@ -60,12 +72,7 @@ TEST_F(AudioSourceTest, PlayAgainRestartsTheClip) {
 TEST_F(AudioSourceTest, LoopingClipKeepsPlayingAndWrapsItsTime) {
     auto& source = CreateObject("Music").AddComponent<AudioSource>();
     source.SetClip(ConstantClip(0.5f, 0.1f));
-    // The loop flag is scene data; set it as a scene would, through the registry.
-    const auto* type = engine::ComponentRegistry::Get().Find("AudioSource");
-    ASSERT_NE(type, nullptr);
-    engine::detail::NoReferencesContext context;
-    std::string error;
-    ASSERT_TRUE(type->FindField("_loop")->decode(source, engine::Value(true), context, error)) << error;
+    SetField(source, "_loop", true);
     source.Play();
     StepSeconds(1.25);
     EXPECT_TRUE(source.IsPlaying());
@@ -177,6 +184,63 @@ TEST_F(AudioSourceTest, NothingToPlayIsAWarning) {
     EXPECT_TRUE(Logged().Contains(LogLevel::Warning, "cannot play while it is disabled"));
     EXPECT_FALSE(source.IsPlaying());
     EXPECT_EQ(AudioMixer::Get().VoiceCount(), 0u);
+}
+
+TEST_F(AudioSourceTest, AStreamingSourcePlaysItsClipFromTheFileFedEveryFrame) {
+    const std::string path = (DataDir() / "music.ogg").string();
+    auto tune = audio_test::MakeClip(8000, 1, 8000, [](std::size_t f, int) {
+        return 0.4f * static_cast<float>(std::sin(static_cast<double>(f) * 0.05));
+    });
+    ASSERT_TRUE(engine::WriteOggVorbis(path, tune, 0.5f).ok);
+    std::vector<float> expected(8000);
+    ASSERT_TRUE(engine::LoadOggVorbis(path)->GetData(expected.data(), expected.size(), 0));
+
+    auto& source = CreateObject("Music").AddComponent<AudioSource>();
+    SetField(source, "_loop", true);
+    SetField(source, "_stream", true);
+    auto clip = engine::OpenOggVorbis(path);
+    source.SetClip(clip);
+    source.Play();
+    // Three passes of the clip, pulled a little faster than the frames go by.
+    std::vector<float> heard;
+    while (heard.size() < 3 * expected.size()) {
+        std::vector<float> block(160);
+        AudioMixer::Get().Mix(block.data(), block.size(), 1, 8000);
+        heard.insert(heard.end(), block.begin(), block.end());
+        StepFrames(1);
+    }
+    for (std::size_t i = 0; i < heard.size(); ++i) ASSERT_NEAR(heard[i], expected[i % expected.size()], 1e-6) << i;
+    EXPECT_EQ(Logged().Count(LogLevel::Warning), 0);
+
+    // Played from the file only: the clip's own samples were never decoded.
+    source.Stop();
+    std::filesystem::remove(path);
+    EXPECT_FALSE(clip->LoadSamples());
+}
+
+TEST_F(AudioSourceTest, AClipWhoseFileFailsAtPlayIsLoggedAndPlaysAsSilenceForItsLength) {
+    for (const bool stream : {false, true}) {
+        SCOPED_TRACE(stream ? "streamed" : "decoded");
+        const std::string path = (DataDir() / "lost.ogg").string();
+        ASSERT_TRUE(engine::WriteOggVorbis(path, ConstantClip(0.5f, 0.3f, 8000), 0.5f).ok);
+        auto clip = engine::OpenOggVorbis(path);
+        ASSERT_NE(clip, nullptr);
+        std::filesystem::remove(path);  // gone between the scene's load and the play
+
+        auto& source = MakeSource();
+        SetField(source, "_stream", stream);
+        source.SetClip(clip);
+        Logged().Clear();
+        source.Play();
+        EXPECT_TRUE(Logged().Contains(LogLevel::Error, path));
+        EXPECT_FLOAT_EQ(Heard(), 0.0f);
+        StepSeconds(0.25);
+        EXPECT_TRUE(source.IsPlaying()) << "a scene waiting for its end still gets it";
+        StepSeconds(0.3);
+        EXPECT_FALSE(source.IsPlaying());
+        engine::Destroy(source.GetGameObject());
+        StepFrames(1);
+    }
 }
 
 }  // namespace

@@ -20,9 +20,11 @@ using audio_test::MakeClip;
 using engine::AudioClip;
 using engine::LogLevel;
 
+// Channel c sounds at (c + 1) × `frequency`, so a channel decoded into another's place shows.
 std::shared_ptr<AudioClip> Sine(double frequency, float seconds, int rate, int channels) {
-    return MakeClip(static_cast<std::size_t>(seconds * rate), channels, rate, [=](std::size_t f, int) {
-        return 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * frequency * static_cast<double>(f) / rate));
+    return MakeClip(static_cast<std::size_t>(seconds * rate), channels, rate, [=](std::size_t f, int c) {
+        const double pitch = frequency * (c + 1);
+        return 0.5f * static_cast<float>(std::sin(2 * std::numbers::pi * pitch * static_cast<double>(f) / rate));
     });
 }
 
@@ -64,7 +66,7 @@ TEST_F(OggVorbisTest, EncodedSoundDecodesWithItsLengthAndPitch) {
         EXPECT_EQ(decoded->Frequency(), c.rate);
         EXPECT_EQ(decoded->Frames(), static_cast<std::size_t>(c.rate));
         for (int channel = 0; channel < c.channels; ++channel)
-            EXPECT_NEAR(MeasuredFrequency(*decoded, channel), c.frequency, c.frequency * 0.01);
+            EXPECT_NEAR(MeasuredFrequency(*decoded, channel), c.frequency * (channel + 1), c.frequency * 0.01);
     }
 }
 
@@ -174,6 +176,112 @@ TEST_F(OggVorbisTest, MissingOrDamagedFilesGiveNoClip) {
     log.Clear();
     EXPECT_EQ(engine::LoadAudioClip((dir / "tune.mp3").string()), nullptr);
     EXPECT_TRUE(log.Contains(LogLevel::Error, "only Ogg Vorbis and WAV"));
+}
+
+TEST_F(OggVorbisTest, OpeningTakesTheSizesFromTheFirstAndLastPagesOrFromTheDecoderForChainedFiles) {
+    auto bytes = [this](const char* name, std::shared_ptr<AudioClip> clip) {
+        const std::string path = (dir / name).string();
+        EXPECT_TRUE(WriteOggVorbis(path, std::move(clip), 0.6f).ok);
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string mono = bytes("mono.ogg", Sine(440, 0.5f, 8000, 1));
+    const std::string shorter = bytes("shorter.ogg", Sine(660, 0.25f, 8000, 1));
+    const std::string stereo = bytes("stereo.ogg", Sine(440, 0.25f, 8000, 2));
+    std::string flipped = mono;
+    flipped[40] = static_cast<char>(~flipped[40]);  // inside the first page
+    struct Case {
+        const char* name;
+        std::string contents;
+        std::size_t frames;  // 0: refused
+        double pitch;        // over the whole clip
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"one.ogg", mono, 4000, 440, ""},
+        {"chained.ogg", mono + shorter, 6000, (440 * 0.5 + 660 * 0.25) / 0.75, ""},
+        {"changing.ogg", mono + stereo, 0, 0, "its channel count or rate changes part way"},
+        {"flipped.ogg", flipped, 0, 0, "it is not Ogg Vorbis, or its first page is damaged"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir / c.name).string();
+        std::ofstream(path, std::ios::binary) << c.contents;
+        log.Clear();
+        auto clip = engine::OpenOggVorbis(path);
+        if (c.frames == 0) {
+            EXPECT_EQ(clip, nullptr);
+            EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot load audio clip " + path + ": " + c.reason));
+            continue;
+        }
+        ASSERT_NE(clip, nullptr);
+        EXPECT_EQ(clip->Frames(), c.frames);
+        EXPECT_TRUE(clip->LoadSamples());
+        EXPECT_NEAR(MeasuredFrequency(*clip, 0), c.pitch, 10.0) << "every part decodes in its place";
+    }
+}
+
+TEST_F(OggVorbisTest, AnOpenedClipReadsOnlyItsHeadersAndDecodesOnceWhenFirstNeeded) {
+    const std::string path = (dir / "tone.ogg").string();
+    ASSERT_TRUE(WriteOggVorbis(path, Sine(440, 1.0f, 8000, 2), 0.6f).ok);
+    auto reference = engine::LoadOggVorbis(path);
+    ASSERT_NE(reference, nullptr);
+    std::vector<float> expected(reference->Frames() * 2);
+    ASSERT_TRUE(reference->GetData(expected.data(), expected.size(), 0));
+
+    auto played = engine::OpenOggVorbis(path);
+    auto neverNeeded = engine::OpenOggVorbis(path);
+    ASSERT_NE(played, nullptr);
+    ASSERT_NE(neverNeeded, nullptr);
+    EXPECT_EQ(played->Name(), "tone");
+    EXPECT_EQ(played->File(), path);
+    EXPECT_EQ(played->Frames(), 8000u);
+    EXPECT_EQ(played->Channels(), 2);
+    EXPECT_EQ(played->Frequency(), 8000);
+    EXPECT_FLOAT_EQ(played->Length(), 1.0f);
+    EXPECT_TRUE(played->LoadSamples());
+
+    // Decoded once: the file is not read again.
+    std::filesystem::remove(path);
+    std::vector<float> samples(expected.size());
+    ASSERT_TRUE(played->GetData(samples.data(), samples.size(), 0));
+    EXPECT_EQ(samples, expected);
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+
+    // Not decoded when opened: the other clip finds the file gone when it first needs it,
+    // says so once and reads as silence.
+    ASSERT_TRUE(neverNeeded->GetData(samples.data(), samples.size(), 0));
+    EXPECT_EQ(samples, std::vector<float>(samples.size(), 0.0f));
+    EXPECT_FALSE(neverNeeded->LoadSamples());
+    EXPECT_EQ(log.Count(LogLevel::Error), 1);
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot decode audio clip " + path));
+}
+
+TEST_F(OggVorbisTest, DamagedSoundBehindSoundHeadersIsFoundWhenDecoded) {
+    // Noise, so that its sound data, not its headers, fills most of the file.
+    const std::string path = (dir / "damaged.ogg").string();
+    std::uint32_t state = 1;
+    auto noise = MakeClip(44100, 1, 22050, [&state](std::size_t, int) {
+        state = state * 1664525u + 1013904223u;
+        return static_cast<float>(state >> 8) / static_cast<float>(1u << 24) - 0.5f;
+    });
+    ASSERT_TRUE(WriteOggVorbis(path, noise, 0.6f).ok);
+    std::fstream file(path, std::ios::binary | std::ios::in | std::ios::out);
+    file.seekg(0, std::ios::end);
+    const auto size = static_cast<std::size_t>(file.tellg());
+    file.seekp(static_cast<std::streamoff>(size / 2));
+    file << std::string(size / 5, 'x');  // pages in the middle, past the headers
+    file.close();
+
+    auto clip = engine::OpenOggVorbis(path);
+    ASSERT_NE(clip, nullptr) << "the headers are whole";
+    EXPECT_EQ(log.Count(LogLevel::Error), 0);
+    EXPECT_FALSE(clip->LoadSamples());
+    EXPECT_TRUE(log.Contains(LogLevel::Error, "Cannot decode audio clip " + path + ": its audio data is damaged"));
+    std::vector<float> samples(clip->Frames());
+    ASSERT_TRUE(clip->GetData(samples.data(), samples.size(), 0));
+    EXPECT_NE(samples[1000], 0.0f) << "the sound before the damage plays";
+    EXPECT_EQ(engine::LoadOggVorbis(path), nullptr) << "a clip decoded now is refused whole";
 }
 
 }  // namespace

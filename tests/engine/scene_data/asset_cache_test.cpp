@@ -3,6 +3,9 @@
 #include <filesystem>
 
 #include "engine/audio/audio_clip.hpp"
+#include "engine/audio/audio_file.hpp"
+#include "engine/audio/ogg_vorbis.hpp"
+#include "engine/render/png.hpp"
 #include "engine/render/render_target.hpp"
 #include "engine/scene_data/asset_cache.hpp"
 #include "engine/scene_data/asset_loaders.hpp"
@@ -27,7 +30,9 @@ TEST_F(AssetCacheTest, LoadsEachAssetOncePerType) {
     ASSERT_NE(sprite, nullptr) << error;
     EXPECT_EQ(cache.Load<engine::Sprite>("sprites/star.png", error), sprite);
     EXPECT_FLOAT_EQ(sprite->pixelsPerUnit, 100.0f);
-    EXPECT_EQ(sprite->rgba.size(), static_cast<std::size_t>(sprite->width * sprite->height * 4));
+    EXPECT_GT(sprite->width, 0);
+    EXPECT_GT(sprite->height, 0);
+    EXPECT_TRUE(sprite->pixelsInFile) << "its pixels wait in the file until it is drawn";
     // A second loader for the same file is a different asset.
     EXPECT_EQ(cache.Load<engine::AudioClip>("sprites/star.png", error), nullptr);
 }
@@ -49,6 +54,29 @@ TEST_F(AssetCacheTest, DecodesEveryAppAssetType) {
     auto font = appCache.Load<engine::Font>("fonts/DejaVuSans.ttf", error);
     ASSERT_NE(font, nullptr) << error;
     EXPECT_EQ(font->path, (app / "fonts/DejaVuSans.ttf").string());
+}
+
+// Loading reads only what finds a missing or damaged file, so the content check does not
+// decode pictures and sounds whole; this decodes every one the app ships.
+TEST_F(AssetCacheTest, EveryAppPictureAndSoundDecodesWhole) {
+    int pictures = 0, sounds = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(SEMILLA_CONTENT_DIR)) {
+        const std::string file = entry.path().string();
+        const std::string extension = entry.path().extension().string();
+        if (extension == ".png") {
+            EXPECT_NE(engine::LoadSprite(file), nullptr) << file;
+            ++pictures;
+        } else if (extension == ".ogg") {
+            auto clip = engine::LoadAudioClip(file);
+            ASSERT_NE(clip, nullptr) << file;
+            auto decoder = engine::OggVorbisReader::Open(file, error);
+            ASSERT_NE(decoder, nullptr) << file << ": " << error;
+            EXPECT_EQ(clip->Frames(), decoder->Frames()) << file << ": its last page gives the decoder's length";
+            ++sounds;
+        }
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_GT(sounds, 0);
 }
 
 TEST_F(AssetCacheTest, DecodesWavClips) {
@@ -84,6 +112,7 @@ TEST_F(AssetCacheTest, FailuresNameTheFile) {
     content.Write("sprites/sized.png.json", R"({"pixelsPerUnit": "big"})");
     content.Write("sprites/broken.png", "not a picture");
     content.Write("fonts/broken.ttf", "not a font");
+    content.Write("audio/broken.ogg", "not a sound");
     struct Case {
         std::type_index type;
         const char* path;
@@ -94,6 +123,8 @@ TEST_F(AssetCacheTest, FailuresNameTheFile) {
         {typeid(engine::Sprite), "sprites/broken.png", "damaged asset \"sprites/broken.png\""},
         {typeid(engine::Sprite), "sprites/sized.png", "sidecar"},
         {typeid(engine::Font), "fonts/broken.ttf", "not a TrueType font"},
+        {typeid(engine::AudioClip), "audio/broken.ogg", "damaged asset \"audio/broken.ogg\""},
+        {typeid(engine::AudioClip), "audio/none.ogg", "missing asset \"audio/none.ogg\""},
         {typeid(engine::Sprite), "/etc/passwd", "not a path inside the content folder"},
         {typeid(engine::Sprite), "sprites/../../x.png", "not a path inside the content folder"},
         {typeid(int), "sprites/star.png", "no loader"},

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -98,6 +100,30 @@ TEST(ContentCheckTest, EveryFirstSceneAndSceneAComponentMayLoadNeedsItsFile) {
                          content.Dir() + ": no scene file scenes/Attic.json for the first scene",
                          folder + "/scenes/Hall.json: objects/Hatch/components/Portal: it may load the scene \"Cellar\", "
                                   "which has no file scenes/Cellar.json"}));
+}
+
+TEST(ContentCheckTest, PicturesCutShortAndSoundsOfAnotherKindAreReportedAsDamaged) {
+    scene_data_test::RegisterProbe();
+    scene_data_test::ContentFolder content;
+    auto bytes = [&content](const std::string& relative) {
+        std::ifstream in(std::filesystem::path(content.Dir()) / relative, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    };
+    const std::string picture = bytes("sprites/star.png");
+    content.Write("sprites/cut.png", picture.substr(0, picture.size() / 2));
+    content.Write("audio/text.ogg", "these are words, not a sound");
+    content.WriteScene("Damaged", R"({"objects": [
+      {"name": "Picture", "components": [{"type": "Probe", "_sprite": "sprites/cut.png"}]},
+      {"name": "Sound", "components": [{"type": "Probe", "_clip": "audio/text.ogg"}]}]})");
+
+    const std::vector<std::string> lines = Lines(engine::ContentCheck(content.Dir()).Run());
+
+    const std::string file = std::filesystem::path(content.Dir()).filename().string() + "/scenes/Damaged.json";
+    ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0].rfind(file + ": objects/Picture/components/Probe/_sprite: damaged asset \"sprites/cut.png\"", 0), 0u)
+        << lines[0];
+    EXPECT_EQ(lines[1].rfind(file + ": objects/Sound/components/Probe/_clip: damaged asset \"audio/text.ogg\"", 0), 0u)
+        << lines[1];
 }
 
 TEST(ContentCheckTest, AMissingFolderIsReported) {
