@@ -121,7 +121,9 @@ private:
     int _currentEvaluationSectionIndex = 0;
     SceneNavigator _sceneNavigator;
     std::function<void(engine::RequestResult)> _loginDelegateHolder;
-    std::queue<EvaluationsData> _evaluationsToSyncQueue;
+    // The ids of the rows still to upload; each row is read when its turn comes, so a sync
+    // holds one evaluation at a time however many are waiting.
+    std::queue<std::int32_t> _evaluationsToSyncQueue;
     // The callback of the screen that asked for the sync last; dropped when its scene is replaced.
     std::function<void(bool)> _syncScreenCallback;
     int _sceneLoadedToken = 0;

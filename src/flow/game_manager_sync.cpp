@@ -59,10 +59,20 @@ bool StartUpload(WebRequestManager* web, const EvaluationsData& row, UploadCallb
     return static_cast<bool>(upload);
 }
 
-std::unordered_set<std::int32_t> IdsOf(std::queue<EvaluationsData> rows) {
+std::unordered_set<std::int32_t> IdsOf(std::queue<std::int32_t> rows) {
     std::unordered_set<std::int32_t> ids;
-    for (; !rows.empty(); rows.pop()) ids.insert(rows.front().id);
+    for (; !rows.empty(); rows.pop()) ids.insert(rows.front());
     return ids;
+}
+
+// The queued row as the database holds it now; nothing (logged) when it is no longer there
+// to upload.
+std::optional<EvaluationsData> RowToUpload(DBHandler* db, std::int32_t id) {
+    std::optional<EvaluationsData> row = db ? db->GetEvaluationWaitingForUpload(id) : std::nullopt;
+    if (!row)
+        engine::Log::Error("Evaluation row " + std::to_string(id) +
+                           " cannot be uploaded: it is no longer waiting in the database");
+    return row;
 }
 
 }  // namespace
@@ -144,8 +154,8 @@ void GameManager::SyncEvaluations(std::function<void(bool)> uiCallback) {
     _syncScreenCallback = std::move(uiCallback);
     bool syncUnderWay = !_evaluationsToSyncQueue.empty();
     std::unordered_set<std::int32_t> queued = IdsOf(_evaluationsToSyncQueue);
-    for (EvaluationsData& row : db->GetEvaluationsFromUserID(GlobalData::Session->user_id))
-        if (queued.insert(row.id).second) _evaluationsToSyncQueue.push(std::move(row));
+    for (const EvaluationsData& row : db->GetEvaluationsFromUserID(GlobalData::Session->user_id))
+        if (queued.insert(row.id).second) _evaluationsToSyncQueue.push(row.id);
     if (syncUnderWay) {
         engine::Log::Warning("A sync is already under way; the evaluations found join its queue");
         return;
@@ -155,16 +165,11 @@ void GameManager::SyncEvaluations(std::function<void(bool)> uiCallback) {
 }
 
 void GameManager::RemoveMediaOfSyncedRows(DBHandler& db) {
-    for (const EvaluationsData& row : db.GetSyncedEvaluationsFromUserID(GlobalData::Session->user_id)) {
-        std::optional<Evaluation> evaluation = Evaluation::FromData(row);
-        if (!evaluation) continue;
-        for (const std::string* path : {&evaluation->Assessment.WriteNameImagePath, &evaluation->Assessment.StoryAudioPath})
-            if (!path->empty() && engine::Files::Exists(*path)) {
-                engine::Log::Info("Removing " + engine::Files::FileName(*path) + ", left by the synced evaluation row " +
-                                  std::to_string(row.id));
-                DeleteFile(*path);
-            }
-    }
+    for (const std::string& path : db.GetMediaPathsOfSyncedEvaluations(GlobalData::Session->user_id))
+        if (engine::Files::Exists(path)) {
+            engine::Log::Info("Removing " + engine::Files::FileName(path) + ", left by a synced evaluation");
+            DeleteFile(path);
+        }
 }
 
 std::function<void(bool)> GameManager::ToSyncScreen() {
@@ -186,8 +191,9 @@ void GameManager::ProcessNextEvaluation(std::function<void(bool)> uiCallback) {
             manager->HandleSyncResult(std::move(request), std::move(eData), std::move(ui));
     };
     int notAccepted = 0;
-    while (!_evaluationsToSyncQueue.empty() &&
-           !StartUpload(_webRequestManager.Get(), _evaluationsToSyncQueue.front(), uploadEnded, uiCallback)) {
+    while (!_evaluationsToSyncQueue.empty()) {
+        std::optional<EvaluationsData> row = RowToUpload(Db(), _evaluationsToSyncQueue.front());
+        if (row && StartUpload(_webRequestManager.Get(), *row, uploadEnded, uiCallback)) break;
         _evaluationsToSyncQueue.pop();
         ++notAccepted;
     }
@@ -211,7 +217,7 @@ void GameManager::HandleSyncResult(std::unique_ptr<engine::HttpRequest> request,
     }
 
     bool synced = accepted && MarkSynced(eData);
-    if (!_evaluationsToSyncQueue.empty() && _evaluationsToSyncQueue.front().id == eData.id)
+    if (!_evaluationsToSyncQueue.empty() && _evaluationsToSyncQueue.front() == eData.id)
         _evaluationsToSyncQueue.pop();
     ProcessNextEvaluation(uiCallback);
     if (uiCallback) uiCallback(synced);

@@ -15,7 +15,12 @@ constexpr const char* k_UpdateAssessment = "UPDATE EvaluationsData SET assessmen
 constexpr const char* k_UpdateSectionIndex = "UPDATE EvaluationsData SET evaluationSectionIndex = ? WHERE id = ?";
 constexpr const char* k_UpdateStatus = "UPDATE EvaluationsData SET status = ? WHERE id = ?";
 constexpr const char* k_SelectByUserAndStatus = "SELECT * FROM EvaluationsData WHERE user_id = ? AND status = ?";
+// An assessment text that is not JSON gives no paths rather than failing the query.
+constexpr const char* k_SelectSyncedMediaPaths =
+    "SELECT json_extract(assessment, '$.WriteNameImagePath'), json_extract(assessment, '$.StoryAudioPath') "
+    "FROM EvaluationsData WHERE user_id = ? AND status = ? AND json_valid(assessment)";
 constexpr const char* k_SelectByCodeAndStatus = "SELECT * FROM EvaluationsData WHERE code = ? AND status = ?";
+constexpr const char* k_SelectByIdAndStatus = "SELECT * FROM EvaluationsData WHERE id = ? AND status = ?";
 constexpr const char* k_BeginWrite = "BEGIN IMMEDIATE";
 constexpr const char* k_Rollback = "ROLLBACK";
 
@@ -160,20 +165,35 @@ std::vector<EvaluationsData> DBHandler::ReadableRows(std::vector<EvaluationsData
 }
 
 std::vector<EvaluationsData> DBHandler::GetEvaluationsFromUserID(int user_id) {
-    return RowsOfUserWithStatus(user_id, k_StatusFinished);
-}
-
-std::vector<EvaluationsData> DBHandler::GetSyncedEvaluationsFromUserID(int user_id) {
-    return RowsOfUserWithStatus(user_id, k_StatusSynced);
-}
-
-std::vector<EvaluationsData> DBHandler::RowsOfUserWithStatus(int user_id, std::int32_t status) {
     engine::SqlDatabase* database = Database();
     if (!database) return {};
     auto rows = database->Query(DatabaseSchema::EvaluationsTable(), k_SelectByUserAndStatus,
-                                {std::int64_t{user_id}, std::int64_t{status}});
+                                {std::int64_t{user_id}, std::int64_t{k_StatusFinished}});
     if (!rows) return {};
     return ReadableRows(std::move(*rows));
+}
+
+std::vector<std::string> DBHandler::GetMediaPathsOfSyncedEvaluations(int user_id) {
+    engine::SqlDatabase* database = Database();
+    if (!database) return {};
+    auto rows = database->Query(k_SelectSyncedMediaPaths, {std::int64_t{user_id}, std::int64_t{k_StatusSynced}});
+    if (!rows) return {};
+    std::vector<std::string> paths;
+    for (const engine::SqlRow& row : *rows)
+        for (const engine::SqlValue& value : row.Values())
+            if (const auto* path = std::get_if<std::string>(&value); path && !path->empty()) paths.push_back(*path);
+    return paths;
+}
+
+std::optional<EvaluationsData> DBHandler::GetEvaluationWaitingForUpload(std::int32_t id) {
+    engine::SqlDatabase* database = Database();
+    if (!database) return std::nullopt;
+    auto rows = database->Query(DatabaseSchema::EvaluationsTable(), k_SelectByIdAndStatus,
+                                {std::int64_t{id}, std::int64_t{k_StatusFinished}});
+    if (!rows) return std::nullopt;
+    auto readable = ReadableRows(std::move(*rows));
+    if (readable.empty()) return std::nullopt;
+    return std::move(readable.front());
 }
 
 std::pair<bool, EvaluationsData> DBHandler::GetEvaluationByCodeThatHasntBeenFinished(const std::string& code) {

@@ -49,8 +49,12 @@ public:
     // The evaluator's finished rows, waiting for upload. Rows whose assessment text
     // cannot be read are left out (logged): they are never uploaded.
     std::vector<EvaluationsData> GetEvaluationsFromUserID(int user_id);
-    // The evaluator's rows that the server has accepted.
-    std::vector<EvaluationsData> GetSyncedEvaluationsFromUserID(int user_id);
+    // The media paths (name image, story recording; empty when never made) that the
+    // evaluator's rows accepted by the server still name, read by the database itself so
+    // that no accepted row is loaded.
+    std::vector<std::string> GetMediaPathsOfSyncedEvaluations(int user_id);
+    // The finished row with this id, waiting for upload, when its assessment text can be read.
+    std::optional<EvaluationsData> GetEvaluationWaitingForUpload(std::int32_t id);
     // The first unfinished row with this child code whose assessment text can be read.
     std::pair<bool, EvaluationsData> GetEvaluationByCodeThatHasntBeenFinished(const std::string& code);
 
@@ -61,7 +65,6 @@ private:
     engine::SqlDatabase* Database();
     // Keeps the rows whose assessment text reads back; logs the others.
     static std::vector<EvaluationsData> ReadableRows(std::vector<EvaluationsData> rows);
-    std::vector<EvaluationsData> RowsOfUserWithStatus(int user_id, std::int32_t status);
 
     engine::Ref<engine::SqlConnection> _dbManager;
     engine::SqlDatabase* _tablesReadyIn = nullptr;

@@ -232,6 +232,28 @@ TEST_F(SyncTest, RowThatCannotBePreparedIsNotAcceptedAndTheQueueGoesOn) {
     EXPECT_TRUE(Logged().Contains(LogLevel::Error, "a media file exists but cannot be read"));
 }
 
+// Each queued row is read when its turn comes: one that is no longer waiting by then is
+// not sent, gets its one result, and the rows after it still go.
+TEST_F(SyncTest, AQueuedRowNoLongerWaitingAtItsTurnIsNotSentAndTheQueueGoesOn) {
+    WaitingRow first = AddWaitingEvaluation("N-1");
+    WaitingRow gone = AddWaitingEvaluation("N-2");
+    WaitingRow last = AddWaitingEvaluation("N-3");
+    Server().InjectFault({Endpoint::Sync, {FaultKind::Delay, 200, 0.2}, 1});
+    std::vector<bool> results;
+    Manager().SyncEvaluations([&](bool accepted) { results.push_back(accepted); });
+    ASSERT_TRUE(StepUntil([&] { return RequestsTo(evalserver::k_SyncPath).size() == 1; }));
+    Sql().Execute("UPDATE EvaluationsData SET status = ? WHERE id = ?",
+                  {std::int64_t{semilla::k_StatusSynced}, std::int64_t{gone.id}});
+    ASSERT_TRUE(StepUntil([&] { return results.size() == 3; }));
+
+    EXPECT_EQ(std::count(results.begin(), results.end(), false), 1);
+    EXPECT_EQ(RequestsTo(evalserver::k_SyncPath).size(), 2u);
+    EXPECT_EQ(StatusOf(first), semilla::k_StatusSynced);
+    EXPECT_EQ(StatusOf(last), semilla::k_StatusSynced);
+    EXPECT_TRUE(Exists(gone.image) && Exists(gone.audio));
+    EXPECT_TRUE(Logged().Contains(LogLevel::Error, "it is no longer waiting in the database"));
+}
+
 TEST_F(SyncTest, CountingTakesOnlyTheEvaluatorsFinishedRows) {
     AddWaitingEvaluation("J-1");
     AddWaitingEvaluation("J-2");

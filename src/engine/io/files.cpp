@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -29,7 +30,18 @@ std::optional<Container> ReadAll(const std::string& path, std::string& error) {
     }
     // The stream library reports some read errors (an I/O error from the disk) by throwing.
     try {
-        Container data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The size the file announces is read in one call (through stream iterators each
+        // byte costs a call); whatever it did not announce, a file that grew or a special
+        // file without a size, follows byte by byte.
+        Container data;
+        std::error_code ec;
+        const std::uintmax_t size = fs::file_size(path, ec);
+        if (!ec && size > 0) {
+            data.resize(static_cast<std::size_t>(size));
+            in.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(size));
+            data.resize(static_cast<std::size_t>(in.gcount()));
+        }
+        if (in.good()) data.insert(data.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) {
             error = "cannot read " + path;
             return std::nullopt;

@@ -59,6 +59,22 @@ TEST(FilesTest, WritesReadsAndDeletes) {
     EXPECT_EQ(Files::CreatePrivateFolder((dir / "a" / "b").string(), error), Files::FolderResult::Ready);
 }
 
+// A media file is read in one piece from the size it announces; a file whose size says
+// nothing (a special file reports 0) is still read to its end.
+TEST(FilesTest, ReadsAFileWholeWhateverSizeItAnnounces) {
+    testing_support::TempDir dir;
+    std::string error;
+    std::vector<std::uint8_t> large(300 * 1024);
+    for (std::size_t i = 0; i < large.size(); ++i) large[i] = static_cast<std::uint8_t>(i * 31 + i / 997);
+    const std::string path = (dir / "large.bin").string();
+    ASSERT_TRUE(Files::WriteAllBytes(path, large.data(), large.size(), error)) << error;
+    EXPECT_EQ(Files::ReadAllBytes(path, error), large);
+    ASSERT_EQ(fs::file_size("/proc/self/status"), 0u);
+    const auto status = Files::ReadAllText("/proc/self/status", error);
+    ASSERT_TRUE(status) << error;
+    EXPECT_NE(status->find("Name:"), std::string::npos);
+}
+
 // Reading a folder opens fine and then fails with EISDIR, which the stream library
 // reports by throwing; the helper must turn that into an error instead.
 TEST(FilesTest, AReadErrorIsReportedNotThrown) {
