@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -45,6 +47,18 @@ SqlValue ToSqlValue(const F& field) {
     else return static_cast<double>(field);
 }
 
+// A real number as the nearest value of the field's type: an integer field takes the
+// nearest integer it can hold (0 for NaN), as a damaged file can hold any number.
+template <class F>
+F NearestValue(double number) {
+    if constexpr (std::is_integral_v<F>) {
+        if (std::isnan(number)) return F{};
+        if (number <= static_cast<double>(std::numeric_limits<F>::lowest())) return std::numeric_limits<F>::lowest();
+        if (number >= static_cast<double>(std::numeric_limits<F>::max())) return std::numeric_limits<F>::max();
+    }
+    return static_cast<F>(number);
+}
+
 // Columns are dynamically typed in SQLite; a value of another kind reads as the field's
 // nearest meaning (a number as its text, a text as 0, null as empty or 0).
 template <class F>
@@ -56,7 +70,7 @@ void FromSqlValue(const SqlValue& value, F& field) {
         else field.clear();
     } else {
         if (auto* i = std::get_if<std::int64_t>(&value)) field = static_cast<F>(*i);
-        else if (auto* d = std::get_if<double>(&value)) field = static_cast<F>(*d);
+        else if (auto* d = std::get_if<double>(&value)) field = NearestValue<F>(*d);
         else field = F{};
     }
 }

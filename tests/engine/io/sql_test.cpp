@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -64,6 +66,28 @@ TEST_F(SqlDatabaseTest, ValuesOfAnotherKindReadAsTheFieldsNearestMeaning) {
     EXPECT_EQ(pet.name, "42");
     EXPECT_EQ(pet.weight, 0);
     EXPECT_EQ(pet.born, 0);
+}
+
+// A damaged file may hold any real number in an integer column.
+TEST(SqlValueTest, ARealNumberReadsAsTheNearestIntegerTheFieldHolds) {
+    struct Case {
+        double stored;
+        std::int32_t id;
+        std::int64_t born;
+    };
+    const Case cases[] = {{3.7, 3, 3},
+                          {1e300, std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int64_t>::max()},
+                          {-1e300, std::numeric_limits<std::int32_t>::lowest(), std::numeric_limits<std::int64_t>::lowest()},
+                          {std::nan(""), 0, 0}};
+    for (const Case& c : cases) {
+        const engine::SqlValue value = c.stored;
+        std::int32_t id = -1;
+        std::int64_t born = -1;
+        engine::detail::FromSqlValue(value, id);
+        engine::detail::FromSqlValue(value, born);
+        EXPECT_EQ(id, c.id) << c.stored;
+        EXPECT_EQ(born, c.born) << c.stored;
+    }
 }
 
 TEST_F(SqlDatabaseTest, FailuresAreLoggedAndEmpty) {
